@@ -1,0 +1,123 @@
+#include "frame/dos_name.h"
+
+#include <cerrno>
+
+#include "frame/run_end.h"
+#include "frame/system_errors.h"
+#include "host/fs.h"
+
+namespace ziri {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view entry, std::string_view name) {
+  if (entry.size() != name.size()) return false;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    if (UpperAscii(entry[i]) != UpperAscii(name[i])) return false;
+  }
+  return true;
+}
+
+struct Search {
+  std::string_view wanted;
+  std::string best;
+  bool found = false;
+};
+
+void ConsiderEntry(void* context, std::string_view entry) {
+  auto* search = static_cast<Search*>(context);
+  if (!EqualsIgnoringAsciiCase(entry, search->wanted)) return;
+  if (!search->found || entry < search->best) {
+    search->best.assign(entry);
+    search->found = true;
+  }
+}
+
+// Finds the spelling of `component` in `directory`. Returns 0 with the
+// spelling in `*spelling`, or kPathNotFound when `directory` is missing.
+int MatchComponent(const std::string& directory, std::string_view component,
+                   std::string* spelling) {
+  std::string exact = directory;
+  if (!exact.empty() && exact.back() != '/') exact += '/';
+  exact.append(component);
+  host::FileInfo info;
+  int err = host::LinkStatus(exact, &info);
+  spelling->assign(component);
+  if (err == 0) return 0;
+  if (err == ENOTDIR) return static_cast<int>(SystemErrorCode::kPathNotFound);
+  if (err != ENOENT) return 0;  // Let the open itself report it.
+
+  Search search{component, {}, false};
+  err = host::ListDirectory(directory.empty() ? "." : directory, ConsiderEntry,
+                            &search);
+  if (err == ENOENT || err == ENOTDIR) {
+    return static_cast<int>(SystemErrorCode::kPathNotFound);
+  }
+  if (search.found) *spelling = std::move(search.best);
+  return 0;
+}
+
+}  // namespace
+
+Text ApplyFileNameRules(std::string_view name, Location location) {
+  Text ruled = MakeText(name.substr(0, kMaxFileNameLength), location);
+  for (char& c : ruled) c = UpperAscii(c);
+  if (ruled.empty() || ruled.find_first_of("*?") != Text::npos) {
+    StopWithError(ErrorNumber::kBadFileName, location);
+  }
+  return ruled;
+}
+
+Device DeviceOf(std::string_view name) {
+  if (name.size() < 5) return Device::kNone;
+  char prefix[5];
+  for (int i = 0; i < 5; ++i) prefix[i] = UpperAscii(name[i]);
+  std::string_view p(prefix, 5);
+  if (p == "NULL:") return Device::kNull;
+  if (p == "KYBD:") return Device::kKeyboard;
+  if (p == "SCRN:") return Device::kScreen;
+  if (p == "CONS:") return Device::kConsole;
+  if (p == "LPT1:" || p == "LPT2:" || p == "LPT3:") return Device::kPrinter;
+  if (p == "COM1:" || p == "COM2:" || p == "COM3:" || p == "COM4:") {
+    return Device::kSerial;
+  }
+  return Device::kNone;
+}
+
+int ResolveDosName(std::string_view name, std::string* path) {
+  if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
+      UpperAscii(name[0]) <= 'Z') {
+    return static_cast<int>(SystemErrorCode::kInvalidDrive);
+  }
+  const bool absolute = !name.empty() && IsSeparator(name[0]);
+  path->assign(absolute ? "/" : "");
+  std::string spelling;
+  std::size_t at = 0;
+  while (at < name.size()) {
+    if (IsSeparator(name[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    std::string_view component = name.substr(at, end - at);
+    at = end;
+    if (component == "." || component == "..") {
+      spelling.assign(component);
+    } else if (int code = MatchComponent(*path, component, &spelling);
+               code != 0) {
+      return code;
+    }
+    if (!path->empty() && path->back() != '/') *path += '/';
+    *path += spelling;
+  }
+  if (path->empty()) *path = ".";
+  return 0;
+}
+
+}  // namespace ziri

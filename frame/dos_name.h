@@ -1,0 +1,47 @@
+// DOS file names on this host: the name rules, the device prefixes and the
+// case-blind resolution of a DOS path on the Linux file system.
+#ifndef ZIRI_FRAME_DOS_NAME_H_
+#define ZIRI_FRAME_DOS_NAME_H_
+
+#include <string>
+#include <string_view>
+
+#include "frame/locations.h"
+#include "frame/text.h"
+
+namespace ziri {
+
+inline constexpr std::size_t kMaxFileNameLength = 255;
+
+// Returns `name` cut to its first 255 bytes with a to z upper-cased (and no
+// other byte). Stops the run with error 64 at `location` when the result is
+// empty or holds "*" or "?".
+Text ApplyFileNameRules(std::string_view name, Location location);
+
+enum class Device {
+  kNone,  // A disk file.
+  kNull,
+  kKeyboard,
+  kScreen,
+  kConsole,
+  kPrinter,
+  kSerial,
+};
+
+// The device that a name denotes by its first five bytes, upper-cased:
+// "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:" to "LPT3:", "COM1:" to
+// "COM4:"; kNone for any other name.
+Device DeviceOf(std::string_view name);
+
+// Resolves a name that passed ApplyFileNameRules to a host path. "\" and "/"
+// separate components, a leading one means the root, empty components
+// collapse. Each component takes the spelling of the directory entry that
+// equals it without regard to ASCII case: the exact spelling first, then the
+// first match in byte order; with no match it stays as it is. Returns 0, or
+// the DOS error code: 15 for a drive letter (this host has no drives), 3
+// when a directory on the way does not exist.
+int ResolveDosName(std::string_view name, std::string* path);
+
+}  // namespace ziri
+
+#endif  // ZIRI_FRAME_DOS_NAME_H_

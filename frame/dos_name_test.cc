@@ -1,0 +1,126 @@
+#include "frame/dos_name.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/support/run_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace ziri {
+namespace {
+
+using testing::CaptureRun;
+using testing::ScopedWorkingDirectory;
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(ApplyFileNameRulesTest, CutsAndUpperCasesOnlyAsciiLetters) {
+  EXPECT_EQ(ApplyFileNameRules("dobbs.bat", Location::kImHandoffOpen),
+            "DOBBS.BAT");
+  EXPECT_EQ(ApplyFileNameRules("a\x81\xA4z.b", Location::kImHandoffOpen),
+            "A\x81\xA4Z.B");
+  std::string long_name(300, 'x');
+  EXPECT_EQ(ApplyFileNameRules(long_name, Location::kImHandoffOpen),
+            std::string(255, 'X'));
+}
+
+TEST(ApplyFileNameRulesTest, EmptyOrWildcardIsError64) {
+  for (std::string name : {"", "dobbs*.bat", "ZIRI?.BAT", "*"}) {
+    SCOPED_TRACE(name);
+    auto outcome = CaptureRun(
+        [&] { ApplyFileNameRules(name, Location::kFdmlHandoffOpen); });
+    EXPECT_EQ(outcome.status, 64);
+    EXPECT_EQ(outcome.console, "\nError 64 at pgm-ctr: 502\n");
+  }
+}
+
+TEST(DeviceOfTest, KnowsTheElevenPrefixes) {
+  struct {
+    std::string name;
+    Device device;
+  } cases[] = {
+      {"NULL:", Device::kNull},
+      {"null:\\ZIRI.BAT", Device::kNull},
+      {"KYBD:", Device::kKeyboard},
+      {"SCRN:x", Device::kScreen},
+      {"CONS:\\ZIRI.BAT", Device::kConsole},
+      {"LPT1:", Device::kPrinter},
+      {"LPT2:", Device::kPrinter},
+      {"LPT3:", Device::kPrinter},
+      {"COM1:", Device::kSerial},
+      {"COM2:", Device::kSerial},
+      {"COM3:", Device::kSerial},
+      {"COM4:", Device::kSerial},
+      {"LPT4:", Device::kNone},
+      {"COM5:", Device::kNone},
+      {"NUL", Device::kNone},
+      {"NULL", Device::kNone},
+      {"CON:", Device::kNone},
+      {"XNULL:", Device::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DeviceOf(c.name), c.device);
+  }
+}
+
+class ResolveDosNameTest : public ::testing::Test {
+ protected:
+  std::string Resolve(const std::string& name, int expected_code = 0) {
+    std::string path;
+    EXPECT_EQ(ResolveDosName(name, &path), expected_code) << name;
+    return path;
+  }
+  TempDir dir_;
+};
+
+TEST_F(ResolveDosNameTest, FindsEntriesWhateverTheirCase) {
+  mkdir((dir_ / "Bbs").c_str(), 0755);
+  WriteFile(dir_ / "Bbs/dobbs.bat", "x");
+  WriteFile(dir_ / "MIXED.bat", "x");
+  ScopedWorkingDirectory cwd(dir_.path());
+  EXPECT_EQ(Resolve("BBS\\DOBBS.BAT"), "Bbs/dobbs.bat");
+  EXPECT_EQ(Resolve("MIXED.BAT"), "MIXED.bat");
+  EXPECT_EQ(Resolve("NEW.BAT"), "NEW.BAT");
+  EXPECT_EQ(Resolve(dir_.path() + "/BBS/DOBBS.BAT"),
+            dir_.path() + "/Bbs/dobbs.bat");
+}
+
+TEST_F(ResolveDosNameTest, ExactSpellingWinsThenByteOrder) {
+  WriteFile(dir_ / "ziri.bat", "x");
+  WriteFile(dir_ / "Ziri.bat", "x");
+  WriteFile(dir_ / "ziri.BAT", "x");
+  ScopedWorkingDirectory cwd(dir_.path());
+  EXPECT_EQ(Resolve("ZIRI.BAT"), "Ziri.bat");
+  WriteFile(dir_ / "ZIRI.BAT", "x");
+  EXPECT_EQ(Resolve("ZIRI.BAT"), "ZIRI.BAT");
+}
+
+TEST_F(ResolveDosNameTest, SeparatorsDotsAndRoot) {
+  mkdir((dir_ / "a").c_str(), 0755);
+  ScopedWorkingDirectory cwd(dir_.path());
+  EXPECT_EQ(Resolve("A\\\\.\\X"), "a/./X");
+  EXPECT_EQ(Resolve("A/../A//X"), "a/../a/X");
+  EXPECT_EQ(Resolve("\\"), "/");
+  EXPECT_EQ(Resolve("."), ".");
+  EXPECT_EQ(Resolve("\\TMP\\..\\"), "/tmp/..");
+}
+
+TEST_F(ResolveDosNameTest, MissingDirectoryIsPathNotFound) {
+  WriteFile(dir_ / "file", "x");
+  ScopedWorkingDirectory cwd(dir_.path());
+  Resolve("NODIR\\ZIRI.BAT", 3);
+  Resolve("NODIR\\DEEPER\\ZIRI.BAT", 3);
+  Resolve("FILE\\ZIRI.BAT", 3);
+}
+
+TEST_F(ResolveDosNameTest, DriveLetterNamesNoDrive) {
+  Resolve("C:\\BBS\\ZIRI.BAT", 15);
+  Resolve("z:", 15);
+  Resolve("1:\\X", 3);  // Not a drive: a directory "1:" that is missing.
+}
+
+}  // namespace
+}  // namespace ziri

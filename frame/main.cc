@@ -1,0 +1,45 @@
+// ziri: turns a front-end mailer's hand-off file into the launch batch that
+// starts the bulletin board at the caller's connect rate.
+#include <string_view>
+
+#include "frame/main_program.h"
+#include "frame/run_end.h"
+#include "host/console.h"
+
+#ifndef ZIRI_VERSION
+#define ZIRI_VERSION "0.0.0"
+#endif
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: ziri OUTDIR KEYWORD RATEMODE [SUFFIX]\n"
+    "\n"
+    "Reads the first line of the mailer's hand-off file (dobbs.bat, or\n"
+    "dobbsSUFFIX.bat for FDML) in the current directory and writes the\n"
+    "launch batch ZIRI.BAT (ZIRISUFFIX.BAT) into OUTDIR.\n"
+    "\n"
+    "  KEYWORD   IM, FDNC, FDSW or FDML, in any letter case\n"
+    "  RATEMODE  3 maps 7200, 12000, 16800 and rates above 19200 to\n"
+    "            9600, 14400, 19200 and 38400; anything else keeps the rate\n"
+    "  SUFFIX    goes into the launch batch name (and the FDML hand-off name)\n"
+    "\n"
+    "Exit status: 0 batch written, 2 no valid mailer keyword, 130 Ctrl+C,\n"
+    "otherwise the error number of the error report.\n";
+
+// Prints `text` to standard output; a failure to do so is status 1.
+int Print(std::string_view text) {
+  return host::WriteStandardOutput(text) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2) {
+    std::string_view only = argv[1];
+    if (only == "--help" || only == "-h") return Print(kUsage);
+    if (only == "--version") return Print("ziri " ZIRI_VERSION "\n");
+  }
+  ziri::CheckStartup();
+  ziri::RunMainProgram(argc, argv);
+}

@@ -1,0 +1,45 @@
+// Start-up and every way a run ends: the normal end, the error stop with its
+// report, the break end and the end after an unrecognised mailer keyword.
+#ifndef ZIRI_FRAME_RUN_END_H_
+#define ZIRI_FRAME_RUN_END_H_
+
+#include "frame/error_numbers.h"
+#include "frame/locations.h"
+
+namespace ziri {
+
+// Exit statuses other than an error stop's, which is its error number.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitNoValidMailer = 2;
+inline constexpr int kExitBreak = 130;
+
+// Installs the Ctrl+C and termination handlers. This host has nothing that
+// could refuse a start, so it always returns.
+void CheckStartup();
+
+// The normal end: closes what is still open and ends with status 0.
+[[noreturn]] void EndRun();
+
+// Closes what is still open (an unfinished output file is discarded) and
+// ends the process with `status`.
+[[noreturn]] void EndRunWithStatus(int status);
+
+// The error stop: writes a newline and "Error N at pgm-ctr: L" and a newline
+// to the console, then ends like EndRun with the error number as status.
+[[noreturn]] void StopWithError(ErrorNumber error, Location location);
+
+// Ends the run with the break status, without a message, when Ctrl+C was
+// pressed since the last test; clears the request and discards waiting
+// terminal input first. Returns otherwise.
+void TestBreakRequest();
+
+// Sounds the beep: a BEL and a pause of eight clock ticks when the console
+// is a terminal, nothing otherwise.
+void Beep();
+
+// Writes `text` and a newline to the console.
+void WriteConsoleLine(const char* text);
+
+}  // namespace ziri
+
+#endif  // ZIRI_FRAME_RUN_END_H_

@@ -1,0 +1,44 @@
+// Text strings: counted byte strings of code page 437, 0 to 32750 bytes,
+// any byte value allowed, compared byte for byte.
+#ifndef ZIRI_FRAME_TEXT_H_
+#define ZIRI_FRAME_TEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "frame/locations.h"
+
+namespace ziri {
+
+using Text = std::string;
+
+inline constexpr std::size_t kMaxTextLength = 32750;
+
+// True when both have the same length and the same bytes. No case folding.
+bool TextEquals(std::string_view left, std::string_view right);
+
+// Returns `left` followed by `right`. Stops the run with error 15 at
+// `location` when the result would exceed kMaxTextLength, with error 7 when
+// memory runs out.
+Text ConcatText(std::string_view left, std::string_view right,
+                Location location);
+
+// Appends `more` to `text` in place, with the limits of ConcatText.
+void AppendText(Text& text, std::string_view more, Location location);
+
+// Returns `text` with a to z and seven code-page letters (0x81, 0x82, 0x84,
+// 0x86, 0x87, 0x94, 0xA4) upper-cased; every other byte stays. Stops the run
+// with error 7 at `location` when memory runs out.
+Text UpperCaseText(std::string_view text, Location location);
+
+// Upper-cases one byte by the rule of UpperCaseText.
+char UpperCaseByte(char byte);
+
+// Copies `bytes` into a new text, with error 7 at `location` when memory
+// runs out. `bytes` must not exceed kMaxTextLength.
+Text MakeText(std::string_view bytes, Location location);
+
+}  // namespace ziri
+
+#endif  // ZIRI_FRAME_TEXT_H_

@@ -1,0 +1,241 @@
+#include "frame/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "frame/run_end.h"
+#include "tests/support/run_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace ziri {
+namespace {
+
+using testing::CaptureRun;
+using testing::ReadFile;
+using testing::ScopedWorkingDirectory;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr Location kOpen = Location::kImHandoffOpen;
+constexpr Location kRead = Location::kImHandoffRead;
+constexpr Location kClose = Location::kImHandoffClose;
+constexpr LineSteps kLine = {Location::kBatchLine2Text,
+                             Location::kBatchLine2End};
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  TextFileTest() : cwd_(dir_.path()) {}
+  ~TextFileTest() override { CloseAllTextFiles(); }
+
+  // Reads lines until the run ends; returns them and the ending.
+  std::pair<std::vector<std::string>, testing::RunOutcome> ReadAll(
+      const std::string& bytes) {
+    WriteFile(dir_ / "IN.TXT", bytes);
+    std::vector<std::string> lines;
+    auto outcome = CaptureRun([&] {
+      OpenForReading(kFileNumber, "in.txt", kOpen);
+      for (;;) lines.push_back(ReadTextLine(kFileNumber, kRead));
+    });
+    return {lines, outcome};
+  }
+
+  // Writes `lines` to `name` and closes it; returns the ending.
+  testing::RunOutcome WriteAll(const std::string& name,
+                               const std::vector<std::string>& lines) {
+    return CaptureRun([&] {
+      OpenForWriting(kFileNumber, name, Location::kBatchOpen);
+      for (const auto& line : lines) WriteTextLine(kFileNumber, line, kLine);
+      CloseTextFile(kFileNumber, Location::kBatchClose);
+      EndRun();
+    });
+  }
+
+  TempDir dir_;
+  ScopedWorkingDirectory cwd_;
+};
+
+TEST_F(TextFileTest, ReaderLineRules) {
+  struct {
+    std::string bytes;
+    std::vector<std::string> lines;  // Read before error 62 ends the file.
+  } cases[] = {
+      {"abc\r\ndef\r\n", {"abc", "def"}},
+      {"abc\ndef\n", {"abc\ndef\n"}},
+      {"abc\r\n\ndef", {"abc", "\ndef"}},  // Only one LF goes with the CR.
+      {"abc\rdef", {"abc", "def"}},
+      {"abc\x1A"
+       "def\r\n",
+       {"abc"}},
+      {"abc", {"abc"}},
+      {"\r\nabc", {"", "abc"}},
+      {"\r\n\r\n", {"", ""}},
+      {"\r", {""}},
+      {std::string("a\0b\x80\xFF \t \r\n", 10),
+       {std::string("a\0b\x80\xFF \t ", 8)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    auto [lines, outcome] = ReadAll(c.bytes);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(outcome.status, 62);
+    EXPECT_EQ(outcome.console, "\nError 62 at pgm-ctr: 203\n");
+  }
+}
+
+TEST_F(TextFileTest, EmptyFileOrLeadingCtrlZIsInputPastEnd) {
+  for (std::string bytes : {"", "\x1A", "\x1A\r\nabc"}) {
+    auto [lines, outcome] = ReadAll(bytes);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(outcome.status, 62);
+  }
+}
+
+TEST_F(TextFileTest, LinesUpTo32750Bytes) {
+  std::string longest(32750, 'x');
+  auto [lines, outcome] = ReadAll(longest + "\r\n");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], longest);
+  auto [too_long, stop] = ReadAll(longest + "y\r\n");
+  EXPECT_TRUE(too_long.empty());
+  EXPECT_EQ(stop.status, 15);
+  EXPECT_EQ(stop.console, "\nError 15 at pgm-ctr: 203\n");
+  // Across read-ahead boundaries, with the CR LF split over two reads.
+  auto [split, end] = ReadAll(std::string(32768, '\r') + "\nq");
+  EXPECT_EQ(split.size(), 32769u);
+  EXPECT_EQ(split[32767], "");
+  EXPECT_EQ(split.back(), "q");
+}
+
+TEST_F(TextFileTest, ReadingFailures) {
+  mkdir((dir_ / "SUB").c_str(), 0755);
+  struct {
+    std::string name;
+    std::string console;
+  } cases[] = {
+      {"missing.txt", "\nError 53 at pgm-ctr: 202\n"},
+      {"nodir\\x.txt", "\nError 76 at pgm-ctr: 202\n"},
+      {"sub", "\nError 75 at pgm-ctr: 202\n"},
+      {"c:\\x.txt", "\nError 68 at pgm-ctr: 202\n"},
+      {"x*.txt", "\nError 64 at pgm-ctr: 202\n"},
+      {"", "\nError 64 at pgm-ctr: 202\n"},
+      {"NULL:", "\nError 54 at pgm-ctr: 202\n"},
+      {"SCRN:", "\nError 54 at pgm-ctr: 202\n"},
+      {"cons:", "\nError 54 at pgm-ctr: 202\n"},
+      {"LPT2:", "\nError 54 at pgm-ctr: 202\n"},
+      {"COM1:", "\nError 244 at pgm-ctr: 202\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto outcome =
+        CaptureRun([&] { OpenForReading(kFileNumber, c.name, kOpen); });
+    EXPECT_EQ(outcome.console, c.console);
+  }
+}
+
+TEST_F(TextFileTest, FileNumberRules) {
+  WriteFile(dir_ / "IN.TXT", "abc");
+  EXPECT_EQ(CaptureRun([] { OpenForReading(2, "in.txt", kOpen); }).status, 52);
+  EXPECT_EQ(CaptureRun([] { ReadTextLine(kFileNumber, kRead); }).status, 52);
+  EXPECT_EQ(CaptureRun([] {
+              OpenForReading(kFileNumber, "in.txt", kOpen);
+              OpenForReading(kFileNumber, "in.txt", kOpen);
+            }).status,
+            55);
+  EXPECT_EQ(CaptureRun([] {
+              OpenForReading(kFileNumber, "in.txt", kOpen);
+              WriteTextLine(kFileNumber, "x", kLine);
+            }).status,
+            54);
+  // Closing a number that is not open does nothing.
+  EXPECT_EQ(CaptureRun([] { CloseTextFile(kFileNumber, kClose); }).status,
+            testing::kDidNotEnd);
+}
+
+TEST_F(TextFileTest, WriterBytes) {
+  EXPECT_EQ(WriteAll("out.txt", {"A", ""}).status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "A\r\n\r\n");
+  // An existing longer file is replaced whole.
+  WriteFile(dir_ / "OLD.TXT", std::string(10000, 'o'));
+  EXPECT_EQ(WriteAll("old.txt", {"B"}).status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "OLD.TXT"), "B\r\n");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OLD.TXT", "OUT.TXT"}));
+}
+
+TEST_F(TextFileTest, ReplacementKeepsModeLinkAndNoTemporary) {
+  WriteFile(dir_ / "real.txt", "old");
+  chmod((dir_ / "real.txt").c_str(), 0640);
+  symlink("real.txt", (dir_ / "LINK.TXT").c_str());
+  EXPECT_EQ(WriteAll("link.txt", {"new"}).status, 0);
+  struct stat st;
+  ASSERT_EQ(lstat((dir_ / "LINK.TXT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat((dir_ / "real.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(dir_ / "real.txt"), "new\r\n");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"LINK.TXT", "real.txt"}));
+}
+
+TEST_F(TextFileTest, NewFileTakesTheUmask) {
+  mode_t old = umask(027);
+  EXPECT_EQ(WriteAll("new.txt", {"x"}).status, 0);
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "NEW.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(TextFileTest, OpeningForWritingFailsBeforeTouchingAnything) {
+  WriteFile(dir_ / "RO.TXT", "keep");
+  chmod((dir_ / "RO.TXT").c_str(), 0444);
+  mkdir((dir_ / "DIR.TXT").c_str(), 0755);
+  struct {
+    std::string name;
+    std::string console;
+  } cases[] = {
+      {"ro.txt", "\nError 75 at pgm-ctr: 602\n"},
+      {"dir.txt", "\nError 75 at pgm-ctr: 602\n"},
+      {"nodir\\x.txt", "\nError 76 at pgm-ctr: 602\n"},
+      {"c:x.txt", "\nError 68 at pgm-ctr: 602\n"},
+      {"x?.txt", "\nError 64 at pgm-ctr: 602\n"},
+      {"KYBD:", "\nError 54 at pgm-ctr: 602\n"},
+      {"COM3:\\ZIRI.BAT", "\nError 244 at pgm-ctr: 602\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WriteAll(c.name, {"new"}).console, c.console);
+  }
+  EXPECT_EQ(ReadFile(dir_ / "RO.TXT"), "keep");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"DIR.TXT", "RO.TXT"}));
+}
+
+TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
+  WriteFile(dir_ / "OUT.TXT", "old contents");
+  auto outcome = CaptureRun([] {
+    OpenForWriting(kFileNumber, "out.txt", Location::kBatchOpen);
+    WriteTextLine(kFileNumber, "half", kLine);
+    StopWithError(ErrorNumber::kDiskFull, Location::kBatchLine3Text);
+  });
+  EXPECT_EQ(outcome.status, 61);
+  EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "old contents");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OUT.TXT"}));
+}
+
+TEST_F(TextFileTest, Devices) {
+  EXPECT_EQ(WriteAll("NULL:\\ZIRI.BAT", {"gone"}).status, 0);
+  auto screen = WriteAll("scrn:", {"shown", ""});
+  EXPECT_EQ(screen.status, 0);
+  EXPECT_EQ(screen.console, "shown\n\n");
+  ::testing::internal::CaptureStdout();
+  auto console = WriteAll("CONS:\\ZIRI.BAT", {"out", ""});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "out\r\n\r\n");
+  EXPECT_EQ(console.status, 0);
+  auto printer = WriteAll("LPT1:", {"paper"});
+  EXPECT_EQ(printer.console, "\nError 244 at pgm-ctr: 621\n");
+  EXPECT_TRUE(dir_.Entries().empty());
+}
+
+}  // namespace
+}  // namespace ziri

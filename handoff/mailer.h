@@ -1,0 +1,53 @@
+// The mailer kinds: where each one's hand-off line keeps the connect rate,
+// the pass-through field and the error-correction marker, and the one
+// handler that reads a hand-off file by such a profile.
+#ifndef ZIRI_HANDOFF_MAILER_H_
+#define ZIRI_HANDOFF_MAILER_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "frame/locations.h"
+#include "frame/text.h"
+
+namespace ziri {
+
+// The failing steps of one handler, each with its own location number.
+struct HandlerSteps {
+  Location handoff_name;
+  Location open;
+  Location read;
+  Location close;
+  Location split;
+  Location compose;
+};
+
+struct MailerProfile {
+  std::string_view keyword;
+  // The hand-off file is "dobbs" + suffix + ".bat" when set, else "dobbs.bat".
+  bool suffix_in_handoff_name;
+  std::int16_t field_limit;
+  int rate_position;
+  int pass_through_position;
+  int marker_position;
+  // Marker values that select the plain launch line; the first
+  // `plain_marker_count` entries are used. Any other marker selects MNP.
+  std::string_view plain_markers[2];
+  int plain_marker_count;
+  HandlerSteps steps;
+};
+
+// Returns the profile whose keyword equals `keyword` byte for byte, trying
+// IM, FDNC, FDSW and FDML in that order; nullptr when none does.
+const MailerProfile* FindMailerProfile(const Text& keyword);
+
+// Reads the first line of the profile's hand-off file, builds the launch
+// line from it and writes the launch batch into `output_directory`; ends
+// the run there or in an error stop. Never returns.
+[[noreturn]] void HandleMailer(const MailerProfile& profile,
+                               const Text& rate_mode, const Text& suffix,
+                               const Text& output_directory);
+
+}  // namespace ziri
+
+#endif  // ZIRI_HANDOFF_MAILER_H_

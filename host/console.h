@@ -1,0 +1,29 @@
+// The console: standard error stands in for the text screen, standard output
+// is the console device's output stream.
+#ifndef ZIRI_HOST_CONSOLE_H_
+#define ZIRI_HOST_CONSOLE_H_
+
+#include <string_view>
+
+namespace host {
+
+// Writes all of `bytes` to standard error. Returns 0 or the errno of the
+// failing write.
+int WriteStandardError(std::string_view bytes);
+
+// Writes all of `bytes` to standard output. Returns 0 or the errno of the
+// failing write (ENOSPC when a write takes nothing).
+int WriteStandardOutput(std::string_view bytes);
+
+// True when standard error is a terminal.
+bool StandardErrorIsTerminal();
+
+// Sleeps for `microseconds`, going on after a signal until the time is up.
+void Pause(long microseconds);
+
+// Discards keystrokes waiting on standard input when it is a terminal.
+void DiscardPendingTerminalInput();
+
+}  // namespace host
+
+#endif  // ZIRI_HOST_CONSOLE_H_

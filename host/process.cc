@@ -1,0 +1,25 @@
+#include "host/process.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace host {
+namespace {
+ProcessEndHook g_end_hook = nullptr;
+}  // namespace
+
+void EndProcess(int status) {
+  if (g_end_hook != nullptr) {
+    g_end_hook(status);
+    std::abort();  // A hook that returns breaks the contract.
+  }
+  // Nothing is buffered in user space (every write goes straight to its
+  // descriptor), so there is nothing for exit() to flush; it still runs the
+  // atexit handlers that a sanitizer build relies on.
+  std::exit(status);
+}
+
+void SetProcessEndHookForTesting(ProcessEndHook hook) { g_end_hook = hook; }
+
+}  // namespace host

@@ -1,0 +1,63 @@
+#include "output/launch_batch.h"
+
+#include <string_view>
+
+#include "frame/locations.h"
+#include "frame/run_end.h"
+#include "frame/text_file.h"
+
+namespace ziri {
+namespace {
+
+using L = Location;
+
+// Lines 3 to 6 form a 43-byte framed comment block. A DOS command
+// interpreter acts on "<", ">", "|" and "%" even in a REM line, so the
+// texts hold none of them.
+constexpr std::string_view kFrameLine =
+    "REM  ===================================== ";
+constexpr std::string_view kTitleLine =
+    "REM    WILDCAT launch batch made by ZIRI   ";
+constexpr std::string_view kCreditLine =
+    "REM    ZIRI - mailer hand-off translator   ";
+
+static_assert(kFrameLine.size() == 43 && kTitleLine.size() == 43 &&
+              kCreditLine.size() == 43);
+static_assert(kTitleLine.find_first_of("<>|%") == std::string_view::npos &&
+              kCreditLine.find_first_of("<>|%") == std::string_view::npos);
+
+}  // namespace
+
+Text LaunchBatchPath(const Text& output_directory, const Text& suffix) {
+  Text path = ConcatText(output_directory, "\\", L::kBatchPath);
+  if (TextEquals(suffix, "")) {
+    AppendText(path, "ZIRI.BAT", L::kBatchPath);
+  } else {
+    AppendText(path, "ZIRI", L::kBatchPath);
+    AppendText(path, suffix, L::kBatchPath);
+    AppendText(path, ".BAT", L::kBatchPath);
+  }
+  return path;
+}
+
+void WriteLaunchBatch(const Text& output_directory, const Text& suffix,
+                      const Text& launch_line) {
+  Text path = LaunchBatchPath(output_directory, suffix);
+  OpenForWriting(kFileNumber, path, L::kBatchOpen);
+  const std::string_view lines[] = {
+      "@ECHO OFF", launch_line, kFrameLine, kTitleLine, kCreditLine, kFrameLine,
+  };
+  constexpr LineSteps kSteps[] = {
+      {L::kBatchLine1Text, L::kBatchLine1End},
+      {L::kBatchLine2Text, L::kBatchLine2End},
+      {L::kBatchLine3Text, L::kBatchLine3End},
+      {L::kBatchLine4Text, L::kBatchLine4End},
+      {L::kBatchLine5Text, L::kBatchLine5End},
+      {L::kBatchLine6Text, L::kBatchLine6End},
+  };
+  for (int i = 0; i < 6; ++i) WriteTextLine(kFileNumber, lines[i], kSteps[i]);
+  CloseTextFile(kFileNumber, L::kBatchClose);
+  EndRun();
+}
+
+}  // namespace ziri

@@ -1,0 +1,32 @@
+#include "tests/support/run_capture.h"
+
+#include <gtest/gtest.h>
+
+#include "host/process.h"
+
+namespace ziri::testing {
+namespace {
+
+struct RunEnded {
+  int status;
+};
+
+[[noreturn]] void ThrowRunEnded(int status) { throw RunEnded{status}; }
+
+}  // namespace
+
+RunOutcome CaptureRun(const std::function<void()>& body) {
+  RunOutcome outcome;
+  host::SetProcessEndHookForTesting(ThrowRunEnded);
+  ::testing::internal::CaptureStderr();
+  try {
+    body();
+  } catch (const RunEnded& ended) {
+    outcome.status = ended.status;
+  }
+  outcome.console = ::testing::internal::GetCapturedStderr();
+  host::SetProcessEndHookForTesting(nullptr);
+  return outcome;
+}
+
+}  // namespace ziri::testing

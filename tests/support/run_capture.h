@@ -1,0 +1,24 @@
+// Running a piece of the program that ends the run, inside a test: the end
+// becomes an exception that carries the exit status, and the console
+// (standard error) is captured.
+#ifndef ZIRI_TESTS_SUPPORT_RUN_CAPTURE_H_
+#define ZIRI_TESTS_SUPPORT_RUN_CAPTURE_H_
+
+#include <functional>
+#include <string>
+
+namespace ziri::testing {
+
+inline constexpr int kDidNotEnd = -1;
+
+struct RunOutcome {
+  int status = kDidNotEnd;  // The exit status, or kDidNotEnd.
+  std::string console;      // What went to standard error.
+};
+
+// Runs `body`; when it ends the run, returns the status it ended with.
+RunOutcome CaptureRun(const std::function<void()>& body);
+
+}  // namespace ziri::testing
+
+#endif  // ZIRI_TESTS_SUPPORT_RUN_CAPTURE_H_

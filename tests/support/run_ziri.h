@@ -1,0 +1,29 @@
+// Running the built ziri as its own process: no terminal (a new session),
+// standard input from /dev/null, both output streams captured.
+#ifndef ZIRI_TESTS_SUPPORT_RUN_ZIRI_H_
+#define ZIRI_TESTS_SUPPORT_RUN_ZIRI_H_
+
+#include <string>
+#include <vector>
+
+namespace ziri::testing {
+
+struct ZiriRun {
+  int status = -1;  // Exit status, or 128 + signal when killed.
+  std::string out;
+  std::string err;
+};
+
+struct ZiriOptions {
+  std::string working_directory;  // Empty: the test's own.
+  long file_size_limit = -1;      // RLIMIT_FSIZE in bytes; -1: none.
+};
+
+// Runs `program` (ZIRI_PATH by default) with `args` after the program name.
+ZiriRun RunZiri(const std::vector<std::string>& args,
+                const ZiriOptions& options = {},
+                const std::string& program = ZIRI_PATH);
+
+}  // namespace ziri::testing
+
+#endif  // ZIRI_TESTS_SUPPORT_RUN_ZIRI_H_
