@@ -95,7 +95,8 @@ int ResolveDosName(std::string_view name, std::string* path) {
     return static_cast<int>(SystemErrorCode::kInvalidDrive);
   }
   const bool absolute = !name.empty() && IsSeparator(name[0]);
-  path->assign(absolute ? "/" : "");
+  path->clear();
+  if (absolute) path->push_back('/');
   std::string spelling;
   std::size_t at = 0;
   while (at < name.size()) {
@@ -107,16 +108,17 @@ int ResolveDosName(std::string_view name, std::string* path) {
     while (end < name.size() && !IsSeparator(name[end])) ++end;
     std::string_view component = name.substr(at, end - at);
     at = end;
-    if (component == "." || component == "..") {
-      spelling.assign(component);
-    } else if (int code = MatchComponent(*path, component, &spelling);
-               code != 0) {
-      return code;
+    std::string_view piece = component;
+    if (component != "." && component != "..") {
+      if (int code = MatchComponent(*path, component, &spelling); code != 0) {
+        return code;
+      }
+      piece = spelling;
     }
-    if (!path->empty() && path->back() != '/') *path += '/';
-    *path += spelling;
+    if (!path->empty() && path->back() != '/') path->push_back('/');
+    path->append(piece);
   }
-  if (path->empty()) *path = ".";
+  if (path->empty()) path->push_back('.');
   return 0;
 }
 

@@ -71,7 +71,7 @@ TEST(SplitFieldsTest, AppendsToWhatTheArrayHolds) {
 
 TEST(SplitFieldsTest, AFieldPastTheTextLimitIsError15) {
   FieldArray fields = MakeFieldArray(1);
-  fields[1] = "x";
+  fields[1].push_back('x');
   std::int16_t count = 0;
   Text source(kMaxTextLength, 'a');
   auto outcome = testing::CaptureRun([&] {

@@ -138,7 +138,7 @@ int Unlink(const std::string& path) {
 }
 
 int ListDirectory(const std::string& path, EntryVisitor visit, void* context) {
-  int fd;
+  int fd = -1;
   int err = OpenRetrying(path, O_RDONLY | O_DIRECTORY, 0, &fd);
   if (err != 0) return err;
   // getdents64 hands over many entries per call without the allocation that

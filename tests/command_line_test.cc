@@ -1,1 +1,83 @@
+// The command line end to end: which keywords reach a handler, and what
+// every other command line answers on the console.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_ziri.h"
+#include "tests/support/temp_dir.h"
+
+namespace ziri {
+namespace {
+
+using testing::RunZiri;
+using testing::TempDir;
+
+constexpr char kNoMailer[] = "No valid mailer specified\n";
+
+TEST(CommandLineTest, UnrecognisedKeywordsGetTheMessageAndStatus2) {
+  TempDir dir;  // Empty: nothing may be read or written here.
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"IM"},  // The only field is the output directory.
+      {".", "IMX", "3"},
+      {".", "I", "3"},
+      {".", "FDM", "3"},
+      {".\tIM", "3"},  // A tab joins two fields: the keyword is 3.
+      {"", "", ""},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    auto run = RunZiri(args, {.working_directory = dir.path()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, kNoMailer);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(dir.Entries().empty());
+  }
+}
+
+TEST(CommandLineTest, KeywordsInAnyCaseReachTheirHandler) {
+  // With no hand-off file a handler stops at its open: the location tells
+  // which handler ran.
+  TempDir dir;
+  struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{".", "im", "3"}, "\nError 53 at pgm-ctr: 202\n"},
+      {{".", "Im"}, "\nError 53 at pgm-ctr: 202\n"},
+      {{".", "fdnc", "4"}, "\nError 53 at pgm-ctr: 302\n"},
+      {{".", "FdSw", "4"}, "\nError 53 at pgm-ctr: 402\n"},
+      {{".", "Fdml", "4", "2"}, "\nError 53 at pgm-ctr: 502\n"},
+      {{"  .  ", "  IM  ", "3", "", "x", "y", "extra"},
+       "\nError 53 at pgm-ctr: 202\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    auto run = RunZiri(c.args, {.working_directory = dir.path()});
+    EXPECT_EQ(run.status, 53);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(CommandLineTest, HelpAndVersionAloneGoToStandardOutput) {
+  for (std::string flag : {"--help", "-h"}) {
+    auto run = RunZiri({flag});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Usage: ziri OUTDIR KEYWORD RATEMODE [SUFFIX]"),
+              std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+  auto version = RunZiri({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ziri ", 0), 0u);
+  // Anywhere else a flag is just a field: here the output directory.
+  auto not_alone = RunZiri({"--help", "x"});
+  EXPECT_EQ(not_alone.status, 2);
+  EXPECT_EQ(not_alone.err, kNoMailer);
+}
+
+}  // namespace
+}  // namespace ziri

@@ -1,1 +1,187 @@
+// The whole job end to end: hand-off line in, exact launch batch out, for
+// every mailer kind and the rate modes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_ziri.h"
+#include "tests/support/temp_dir.h"
+
+namespace ziri {
+namespace {
+
+using testing::ReadFile;
+using testing::RunZiri;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::string Batch(const std::string& launch_line) {
+  return "@ECHO OFF\r\n" + launch_line +
+         "\r\n"
+         "REM  ===================================== \r\n"
+         "REM    WILDCAT launch batch made by ZIRI   \r\n"
+         "REM    ZIRI - mailer hand-off translator   \r\n"
+         "REM  ===================================== \r\n";
+}
+
+struct Job {
+  std::string keyword;
+  std::string rate_mode;
+  std::string handoff;  // Bytes of dobbs.bat.
+  std::string launch_line;
+};
+
+void ExpectJob(const Job& job) {
+  SCOPED_TRACE(job.keyword + " " + job.rate_mode + " [" + job.handoff + "]");
+  TempDir dir;
+  WriteFile(dir / "dobbs.bat", job.handoff);
+  auto run = RunZiri({dir.path(), job.keyword, job.rate_mode},
+                     {.working_directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+  auto batch = ReadFile(dir / "ZIRI.BAT");
+  ASSERT_TRUE(batch.has_value());
+  EXPECT_EQ(*batch, Batch(job.launch_line));
+  EXPECT_EQ(batch->size(), job.launch_line.size() + 193);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ZIRI.BAT", "dobbs.bat"}));
+}
+
+TEST(LaunchBatchTest, EachProfileInPlainAndMnpForm) {
+  const Job jobs[] = {
+      {"IM", "4", "x 9600 y 7 /\r\n", "WILDCAT /B 9600 7"},
+      {"IM", "4", "x 9600 y 7 /None\r\n", "WILDCAT /B 9600 7"},
+      {"IM", "4", "x 9600 y 7 z\r\n", "WILDCAT /B 9600MNP 7"},
+      {"IM", "4", "x 9600 y 7 /NONE\r\n", "WILDCAT /B 9600MNP 7"},
+      {"IM", "4", "x 9600 y 7\r\n", "WILDCAT /B 9600MNP 7"},
+      {"IM", "4", "x 9600 y 7 / z\r\n", "WILDCAT /B 9600 7"},
+      {"FDNC", "4", "x 2400 y 7\r\n", "WILDCAT /B 2400 7"},
+      {"FDNC", "4", "x 2400 y 7 /ARQ\r\n", "WILDCAT /B 2400MNP 7"},
+      {"FDNC", "4", "x 2400 y 7 /ARQ extra\r\n", "WILDCAT /B 2400MNP 7"},
+      {"FDSW", "4", "x 2400 y 7 z /NONE\r\n", "WILDCAT /B 2400 7"},
+      {"FDSW", "4", "x 2400 y 7 z /None\r\n", "WILDCAT /B 2400MNP 7"},
+      {"FDSW", "4", "x 2400 y 7 z\r\n", "WILDCAT /B 2400MNP 7"},
+      {"FDSW", "4", "x 2400 y 7 z /ARQ/V42BIS\r\n", "WILDCAT /B 2400MNP 7"},
+  };
+  for (const auto& job : jobs) ExpectJob(job);
+}
+
+TEST(LaunchBatchTest, LineShapes) {
+  const Job jobs[] = {
+      {"IM", "3", "\r\n", "WILDCAT /B MNP "},
+      {"FDNC", "3", "\r\n", "WILDCAT /B  "},
+      {"FDSW", "3", "\r\nx 2400 y 7 z /NONE\r\n", "WILDCAT /B MNP "},
+      {"IM", "4", "   x   9600  y 7   /   \r\n", "WILDCAT /B 9600 7"},
+      {"IM", "4", "x 96\t00 y 7\t8 /\r\n", "WILDCAT /B 96\t00 7\t8"},
+      {"IM", "4", "x 9600 y 7 /\r\nsecond line\r\n", "WILDCAT /B 9600 7"},
+      {"IM", "4", "x 9600 y 7 /", "WILDCAT /B 9600 7"},
+      {"IM", "4", "x 9600 y 7 /\x1Atrailer", "WILDCAT /B 9600 7"},
+      {"IM", "4", "x 9600\n y 7 /\r\n", "WILDCAT /B 9600\n 7"},
+  };
+  for (const auto& job : jobs) ExpectJob(job);
+}
+
+TEST(LaunchBatchTest, RateMode3NormalisesTheRate) {
+  struct {
+    std::string rate;
+    std::string becomes;
+  } rates[] = {
+      {"7200", "9600"},       {"12000", "14400"}, {"16800", "19200"},
+      {"19200", "19200"},     {"19201", "38400"}, {"19200.5", "38400"},
+      {"1E5", "38400"},       {"7200.0", "7200.0"}, {"76800", "38400"},
+      {"14400/ARQ", "14400/ARQ"}, {"abc", "abc"},  {"-57600", "-57600"},
+  };
+  for (const auto& r : rates) {
+    ExpectJob({"IM", "3", "x " + r.rate + " y 7 /\r\n",
+               "WILDCAT /B " + r.becomes + " 7"});
+    ExpectJob({"IM", "4", "x " + r.rate + " y 7 /\r\n",
+               "WILDCAT /B " + r.rate + " 7"});
+  }
+  ExpectJob({"IM", "3", "x\r\n", "WILDCAT /B MNP "});  // Empty rate.
+  for (std::string mode : {"03", "3.0", ""}) {
+    ExpectJob({"IM", mode, "x 7200 y 7 /\r\n", "WILDCAT /B 7200 7"});
+  }
+}
+
+TEST(LaunchBatchTest, A300ByteLaunchLineIsWrittenWhole) {
+  std::string pass_through(300 - 17, 'p');
+  ExpectJob({"IM", "4", "x 14400 y " + pass_through + " /\r\n",
+             "WILDCAT /B 14400 " + pass_through});
+}
+
+TEST(LaunchBatchTest, SuffixNamesTheBatchAndTheFdmlHandoff) {
+  TempDir dir;
+  WriteFile(dir / "dobbs.bat", "x 2400 y 1 z /NONE\r\n");
+  WriteFile(dir / "DOBBS2.BAT", "x 9600 y 2 z /ARQ\r\n");
+  struct {
+    std::vector<std::string> args;
+    std::string batch;
+    std::string launch_line;
+  } cases[] = {
+      {{"IM", "4", "2"}, "ZIRI2.BAT", "WILDCAT /B 2400MNP 1"},
+      {{"FDNC", "4", "2"}, "ZIRI2.BAT", "WILDCAT /B 2400MNP 1"},
+      {{"FDSW", "4", "2"}, "ZIRI2.BAT", "WILDCAT /B 2400 1"},
+      {{"FDML", "4", "2"}, "ZIRI2.BAT", "WILDCAT /B 9600MNP 2"},
+      {{"FDML", "4"}, "ZIRI.BAT", "WILDCAT /B 2400 1"},
+      {{"FDSW", "4", "b"}, "ZIRIB.BAT", "WILDCAT /B 2400 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = {dir.path()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = RunZiri(args, {.working_directory = dir.path()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(dir / c.batch), Batch(c.launch_line));
+    std::remove((dir / c.batch).c_str());
+  }
+}
+
+TEST(LaunchBatchTest, NamesAreFoundWhateverTheirCase) {
+  TempDir dir;
+  mkdir((dir / "Bbs").c_str(), 0755);
+  WriteFile(dir / "Dobbs.Bat", "x 2400 y 1 /\r\n");
+  WriteFile(dir / "Bbs/ziri.bat", "old");
+  auto run = RunZiri({dir.path() + "/BBS", "IM", "4"},
+                     {.working_directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "Bbs/ziri.bat"), Batch("WILDCAT /B 2400 1"));
+  EXPECT_EQ(dir.Entries("Bbs"), (std::vector<std::string>{"ziri.bat"}));
+}
+
+TEST(LaunchBatchTest, OutputDirectoryIsNotTidied) {
+  TempDir dir;
+  WriteFile(dir / "dobbs.bat", "x 2400 y 1 /\r\n");
+  mkdir((dir / "out").c_str(), 0755);
+  // A trailing separator gives two in a row, which name the same directory.
+  auto run = RunZiri({"out\\", "IM", "4"}, {.working_directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "out/ZIRI.BAT"), Batch("WILDCAT /B 2400 1"));
+  // Relative and backslash-separated output directories.
+  mkdir((dir / "out/sub").c_str(), 0755);
+  run = RunZiri({".\\OUT\\SUB", "IM", "4"}, {.working_directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "out/sub/ZIRI.BAT"), Batch("WILDCAT /B 2400 1"));
+}
+
+TEST(LaunchBatchTest, ConsoleAndNullDevicesAsOutputDirectory) {
+  TempDir dir;
+  WriteFile(dir / "dobbs.bat", "x 2400 y 1 /\r\n");
+  auto console = RunZiri({"CONS:", "IM", "4"}, {.working_directory = dir.path()});
+  EXPECT_EQ(console.status, 0);
+  EXPECT_EQ(console.out, Batch("WILDCAT /B 2400 1"));
+  EXPECT_EQ(console.err, "");
+  auto null = RunZiri({"null:", "IM", "4"}, {.working_directory = dir.path()});
+  EXPECT_EQ(null.status, 0);
+  EXPECT_EQ(null.out, "");
+  EXPECT_EQ(null.err, "");
+  auto screen = RunZiri({"SCRN:", "IM", "4"}, {.working_directory = dir.path()});
+  EXPECT_EQ(screen.status, 0);
+  EXPECT_EQ(screen.err.substr(0, 28), "@ECHO OFF\nWILDCAT /B 2400 1\n");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"dobbs.bat"}));
+}
+
+}  // namespace
+}  // namespace ziri

@@ -38,9 +38,9 @@ std::string TempDir::operator/(const std::string& name) const {
   return path_ + "/" + name;
 }
 
-std::vector<std::string> TempDir::Entries() const {
+std::vector<std::string> TempDir::Entries(const std::string& sub) const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) {
+  for (const auto& entry : fs::directory_iterator(fs::path(path_) / sub)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

@@ -18,8 +18,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   // path() + "/" + name.
   std::string operator/(const std::string& name) const;
-  // The names in the directory, sorted.
-  std::vector<std::string> Entries() const;
+  // The names in the directory (or its subdirectory `sub`), sorted.
+  std::vector<std::string> Entries(const std::string& sub = "") const;
 
  private:
   std::string path_;
