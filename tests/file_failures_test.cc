@@ -56,23 +56,38 @@ class FileFailuresTest : public ::testing::Test {
 
 TEST_F(FileFailuresTest, HandoffFailuresComeBeforeTheBatchIsTouched) {
   const Failure failures[] = {
-      {"no hand-off file", {"OUT", "IM", "3"}, "-",
+      {"no hand-off file",
+       {"OUT", "IM", "3"},
+       "-",
        "\nError 53 at pgm-ctr: 202\n"},
-      {"empty hand-off file", {"OUT", "FDSW", "3"}, "",
+      {"empty hand-off file",
+       {"OUT", "FDSW", "3"},
+       "",
        "\nError 62 at pgm-ctr: 403\n"},
-      {"hand-off file starting with Ctrl-Z", {"OUT", "FDNC", "3"},
-       "\x1A" "x 2400 y 7\r\n", "\nError 62 at pgm-ctr: 303\n"},
-      {"FDML wildcard suffix", {"OUT", "FDML", "3", "*"}, "-",
+      {"hand-off file starting with Ctrl-Z",
+       {"OUT", "FDNC", "3"},
+       "\x1A"
+       "x 2400 y 7\r\n",
+       "\nError 62 at pgm-ctr: 303\n"},
+      {"FDML wildcard suffix",
+       {"OUT", "FDML", "3", "*"},
+       "-",
        "\nError 64 at pgm-ctr: 502\n"},
-      {"FDML suffix with a missing directory", {"OUT", "FDML", "3", "\\no\\x"},
-       "-", "\nError 76 at pgm-ctr: 502\n"},
-      {"launch line over the text limit", {"OUT", "IM", "3"},
+      {"FDML suffix with a missing directory",
+       {"OUT", "FDML", "3", "\\no\\x"},
+       "-",
+       "\nError 76 at pgm-ctr: 502\n"},
+      {"launch line over the text limit",
+       {"OUT", "IM", "3"},
        "x 9 y " + std::string(32740, 'p') + "\r\n",
        "\nError 15 at pgm-ctr: 206\n"},
-      {"hand-off line over the text limit", {"OUT", "IM", "3"},
-       std::string(32751, 'p'), "\nError 15 at pgm-ctr: 203\n"},
+      {"hand-off line over the text limit",
+       {"OUT", "IM", "3"},
+       std::string(32751, 'p'),
+       "\nError 15 at pgm-ctr: 203\n"},
       {"command text over the text limit",
-       {std::string(32750, 'd'), "IM", "3"}, "x 2400 y 7 /\r\n",
+       {std::string(32750, 'd'), "IM", "3"},
+       "x 2400 y 7 /\r\n",
        "\nError 15 at pgm-ctr: 101\n"},
   };
   for (const auto& f : failures) ExpectFailure(f);
@@ -83,24 +98,38 @@ TEST_F(FileFailuresTest, BatchOpenFailuresChangeNothing) {
   out_entries_ = {"ZIRI.BAT", "ZIRIX.BAT"};
   const std::string line = "x 2400 y 7 /\r\n";
   const Failure failures[] = {
-      {"missing output directory", {"OUT/none", "IM", "3"}, line,
+      {"missing output directory",
+       {"OUT/none", "IM", "3"},
+       line,
        "\nError 76 at pgm-ctr: 602\n"},
-      {"output directory is a file", {"OUT/ZIRI.BAT", "IM", "3"}, line,
+      {"output directory is a file",
+       {"OUT/ZIRI.BAT", "IM", "3"},
+       line,
        "\nError 76 at pgm-ctr: 602\n"},
-      {"a directory where the batch goes", {"OUT", "IM", "3", "x"}, line,
+      {"a directory where the batch goes",
+       {"OUT", "IM", "3", "x"},
+       line,
        "\nError 75 at pgm-ctr: 602\n"},
-      {"wildcard suffix", {"OUT", "IM", "3", "?"}, line,
+      {"wildcard suffix",
+       {"OUT", "IM", "3", "?"},
+       line,
        "\nError 64 at pgm-ctr: 602\n"},
-      {"drive letter", {"C:\\BBS", "IM", "3"}, line,
+      {"drive letter",
+       {"C:\\BBS", "IM", "3"},
+       line,
        "\nError 68 at pgm-ctr: 602\n"},
-      {"keyboard device", {"KYBD:", "IM", "3"}, line,
+      {"keyboard device",
+       {"KYBD:", "IM", "3"},
+       line,
        "\nError 54 at pgm-ctr: 602\n"},
-      {"serial port", {"COM2:", "IM", "3"}, line,
+      {"serial port",
+       {"COM2:", "IM", "3"},
+       line,
        "\nError 244 at pgm-ctr: 602\n"},
-      {"printer", {"LPT1:", "IM", "3"}, line,
-       "\nError 244 at pgm-ctr: 611\n"},
+      {"printer", {"LPT1:", "IM", "3"}, line, "\nError 244 at pgm-ctr: 611\n"},
       {"output directory over the text limit",
-       {std::string(32744, 'd'), "IM", "3"}, line,
+       {std::string(32744, 'd'), "IM", "3"},
+       line,
        "\nError 15 at pgm-ctr: 601\n"},
   };
   for (const auto& f : failures) ExpectFailure(f);
@@ -108,7 +137,9 @@ TEST_F(FileFailuresTest, BatchOpenFailuresChangeNothing) {
 
 TEST_F(FileFailuresTest, ReadOnlyBatchIsLeftAloneEvenForRoot) {
   chmod((dir_ / "out/ZIRI.BAT").c_str(), 0444);
-  ExpectFailure({"read-only batch", {"OUT", "IM", "3"}, "x 2400 y 7 /\r\n",
+  ExpectFailure({"read-only batch",
+                 {"OUT", "IM", "3"},
+                 "x 2400 y 7 /\r\n",
                  "\nError 75 at pgm-ctr: 602\n"});
   struct stat st;
   ASSERT_EQ(stat((dir_ / "out/ZIRI.BAT").c_str(), &st), 0);
@@ -117,11 +148,15 @@ TEST_F(FileFailuresTest, ReadOnlyBatchIsLeftAloneEvenForRoot) {
 
 TEST_F(FileFailuresTest, FullDiskIsError61AtTheStepThatFilledIt) {
   // The limit lets line 1 through and cuts line 2 short.
-  ExpectFailure({"file-size limit", {"OUT", "IM", "3"}, "x 2400 y 7 /\r\n",
+  ExpectFailure({"file-size limit",
+                 {"OUT", "IM", "3"},
+                 "x 2400 y 7 /\r\n",
                  "\nError 61 at pgm-ctr: 621\n"},
                 {.working_directory = "", .file_size_limit = 20});
-  ExpectFailure({"file-size limit at a line end", {"OUT", "IM", "3"},
-                 "x 2400 y 7 /\r\n", "\nError 61 at pgm-ctr: 612\n"},
+  ExpectFailure({"file-size limit at a line end",
+                 {"OUT", "IM", "3"},
+                 "x 2400 y 7 /\r\n",
+                 "\nError 61 at pgm-ctr: 612\n"},
                 {.working_directory = "", .file_size_limit = 10});
 }
 

@@ -88,10 +88,10 @@ TEST(LaunchBatchTest, RateMode3NormalisesTheRate) {
     std::string rate;
     std::string becomes;
   } rates[] = {
-      {"7200", "9600"},       {"12000", "14400"}, {"16800", "19200"},
-      {"19200", "19200"},     {"19201", "38400"}, {"19200.5", "38400"},
-      {"1E5", "38400"},       {"7200.0", "7200.0"}, {"76800", "38400"},
-      {"14400/ARQ", "14400/ARQ"}, {"abc", "abc"},  {"-57600", "-57600"},
+      {"7200", "9600"},           {"12000", "14400"},   {"16800", "19200"},
+      {"19200", "19200"},         {"19201", "38400"},   {"19200.5", "38400"},
+      {"1E5", "38400"},           {"7200.0", "7200.0"}, {"76800", "38400"},
+      {"14400/ARQ", "14400/ARQ"}, {"abc", "abc"},       {"-57600", "-57600"},
   };
   for (const auto& r : rates) {
     ExpectJob({"IM", "3", "x " + r.rate + " y 7 /\r\n",
@@ -169,7 +169,8 @@ TEST(LaunchBatchTest, OutputDirectoryIsNotTidied) {
 TEST(LaunchBatchTest, ConsoleAndNullDevicesAsOutputDirectory) {
   TempDir dir;
   WriteFile(dir / "dobbs.bat", "x 2400 y 1 /\r\n");
-  auto console = RunZiri({"CONS:", "IM", "4"}, {.working_directory = dir.path()});
+  auto console =
+      RunZiri({"CONS:", "IM", "4"}, {.working_directory = dir.path()});
   EXPECT_EQ(console.status, 0);
   EXPECT_EQ(console.out, Batch("WILDCAT /B 2400 1"));
   EXPECT_EQ(console.err, "");
@@ -177,7 +178,8 @@ TEST(LaunchBatchTest, ConsoleAndNullDevicesAsOutputDirectory) {
   EXPECT_EQ(null.status, 0);
   EXPECT_EQ(null.out, "");
   EXPECT_EQ(null.err, "");
-  auto screen = RunZiri({"SCRN:", "IM", "4"}, {.working_directory = dir.path()});
+  auto screen =
+      RunZiri({"SCRN:", "IM", "4"}, {.working_directory = dir.path()});
   EXPECT_EQ(screen.status, 0);
   EXPECT_EQ(screen.err.substr(0, 28), "@ECHO OFF\nWILDCAT /B 2400 1\n");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"dobbs.bat"}));
