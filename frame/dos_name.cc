@@ -38,28 +38,31 @@ void ConsiderEntry(void* context, std::string_view entry) {
   }
 }
 
-// Finds the spelling of `component` in `directory`. Returns 0 with the
-// spelling in `*spelling`, or kPathNotFound when `directory` is missing.
-int MatchComponent(const std::string& directory, std::string_view component,
-                   std::string* spelling) {
+constexpr ErrorNumber kPathNotFound =
+    ErrorNumber::kPathNotFound;  // A directory on the way is missing.
+
+// Finds the spelling of `component` in `directory` and puts it in
+// `*spelling`. Returns the error number when the lookup fails.
+std::optional<ErrorNumber> MatchComponent(const std::string& directory,
+                                          std::string_view component,
+                                          std::string* spelling) {
   std::string exact = directory;
   if (!exact.empty() && exact.back() != '/') exact += '/';
   exact.append(component);
+  spelling->assign(component);
   host::FileInfo info;
   int err = host::LinkStatus(exact, &info);
-  spelling->assign(component);
-  if (err == 0) return 0;
-  if (err == ENOTDIR) return static_cast<int>(SystemErrorCode::kPathNotFound);
-  if (err != ENOENT) return 0;  // Let the open itself report it.
+  if (err == 0) return std::nullopt;
+  if (err == ENOTDIR) return kPathNotFound;
+  if (err != ENOENT) return ErrorNumberForErrno(err, Transfer::kRead);
 
   Search search{component, {}, false};
   err = host::ListDirectory(directory.empty() ? "." : directory, ConsiderEntry,
                             &search);
-  if (err == ENOENT || err == ENOTDIR) {
-    return static_cast<int>(SystemErrorCode::kPathNotFound);
-  }
+  if (err == ENOENT || err == ENOTDIR) return kPathNotFound;
+  if (err != 0) return ErrorNumberForErrno(err, Transfer::kRead);
   if (search.found) *spelling = std::move(search.best);
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -89,10 +92,11 @@ Device DeviceOf(std::string_view name) {
   return Device::kNone;
 }
 
-int ResolveDosName(std::string_view name, std::string* path) {
+std::optional<ErrorNumber> ResolveDosName(std::string_view name,
+                                          std::string* path) {
   if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
       UpperAscii(name[0]) <= 'Z') {
-    return static_cast<int>(SystemErrorCode::kInvalidDrive);
+    return MapSystemError(static_cast<int>(SystemErrorCode::kInvalidDrive));
   }
   const bool absolute = !name.empty() && IsSeparator(name[0]);
   path->clear();
@@ -110,8 +114,8 @@ int ResolveDosName(std::string_view name, std::string* path) {
     at = end;
     std::string_view piece = component;
     if (component != "." && component != "..") {
-      if (int code = MatchComponent(*path, component, &spelling); code != 0) {
-        return code;
+      if (auto error = MatchComponent(*path, component, &spelling)) {
+        return error;
       }
       piece = spelling;
     }
@@ -119,7 +123,7 @@ int ResolveDosName(std::string_view name, std::string* path) {
     path->append(piece);
   }
   if (path->empty()) path->push_back('.');
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace ziri

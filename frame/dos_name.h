@@ -3,9 +3,11 @@
 #ifndef ZIRI_FRAME_DOS_NAME_H_
 #define ZIRI_FRAME_DOS_NAME_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "frame/error_numbers.h"
 #include "frame/locations.h"
 #include "frame/text.h"
 
@@ -37,10 +39,12 @@ Device DeviceOf(std::string_view name);
 // separate components, a leading one means the root, empty components
 // collapse. Each component takes the spelling of the directory entry that
 // equals it without regard to ASCII case: the exact spelling first, then the
-// first match in byte order; with no match it stays as it is. Returns 0, or
-// the DOS error code: 15 for a drive letter (this host has no drives), 3
-// when a directory on the way does not exist.
-int ResolveDosName(std::string_view name, std::string* path);
+// first match in byte order; with no match it stays as it is. Returns
+// nothing on success, else the error number: 68 for a drive letter (this
+// host has no drives), 76 when a directory on the way does not exist, and
+// the mapped number of any other failure to look a component up.
+std::optional<ErrorNumber> ResolveDosName(std::string_view name,
+                                          std::string* path);
 
 }  // namespace ziri
 

@@ -68,9 +68,10 @@ TEST(DeviceOfTest, KnowsTheElevenPrefixes) {
 
 class ResolveDosNameTest : public ::testing::Test {
  protected:
-  std::string Resolve(const std::string& name, int expected_code = 0) {
+  std::string Resolve(const std::string& name,
+                      std::optional<ErrorNumber> expected = std::nullopt) {
     std::string path;
-    EXPECT_EQ(ResolveDosName(name, &path), expected_code) << name;
+    EXPECT_EQ(ResolveDosName(name, &path), expected) << name;
     return path;
   }
   TempDir dir_;
@@ -111,15 +112,16 @@ TEST_F(ResolveDosNameTest, SeparatorsDotsAndRoot) {
 TEST_F(ResolveDosNameTest, MissingDirectoryIsPathNotFound) {
   WriteFile(dir_ / "file", "x");
   ScopedWorkingDirectory cwd(dir_.path());
-  Resolve("NODIR\\ZIRI.BAT", 3);
-  Resolve("NODIR\\DEEPER\\ZIRI.BAT", 3);
-  Resolve("FILE\\ZIRI.BAT", 3);
+  Resolve("NODIR\\ZIRI.BAT", ErrorNumber::kPathNotFound);
+  Resolve("NODIR\\DEEPER\\ZIRI.BAT", ErrorNumber::kPathNotFound);
+  Resolve("FILE\\ZIRI.BAT", ErrorNumber::kPathNotFound);
 }
 
 TEST_F(ResolveDosNameTest, DriveLetterNamesNoDrive) {
-  Resolve("C:\\BBS\\ZIRI.BAT", 15);
-  Resolve("z:", 15);
-  Resolve("1:\\X", 3);  // Not a drive: a directory "1:" that is missing.
+  Resolve("C:\\BBS\\ZIRI.BAT", ErrorNumber::kDeviceUnavailable);
+  Resolve("z:", ErrorNumber::kDeviceUnavailable);
+  Resolve("1:\\X", ErrorNumber::kPathNotFound);  // Not a drive: a directory
+                                                 // "1:" that is missing.
 }
 
 }  // namespace

@@ -52,6 +52,15 @@ OpenFile g_file;
   StopWithError(MapSystemError(code), location);
 }
 
+// A failure while opening for writing. A name that is missing there means
+// its directory is missing (or vanished), since the file itself is created.
+[[noreturn]] void FailOpeningForWriting(int err, Location location) {
+  if (err == ENOENT) {
+    FailWithCode(static_cast<int>(SystemErrorCode::kPathNotFound), location);
+  }
+  Fail(err, Transfer::kWrite, location);
+}
+
 void CheckFree(int file_number, Location location) {
   if (file_number != kFileNumber) {
     StopWithError(ErrorNumber::kBadFileNumber, location);
@@ -71,8 +80,8 @@ void CheckOpen(int file_number, Mode mode, Location location) {
 std::string ResolveOrStop(const Text& ruled, Location location) {
   std::string path;
   try {
-    if (int code = ResolveDosName(ruled, &path); code != 0) {
-      FailWithCode(code, location);
+    if (auto error = ResolveDosName(ruled, &path)) {
+      StopWithError(*error, location);
     }
   } catch (const std::bad_alloc&) {
     StopWithError(ErrorNumber::kOutOfMemory, location);
@@ -151,7 +160,7 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
   host::FileInfo target;
   bool exists = false;
   if (int err = FollowLinks(&path, &target, &exists); err != 0) {
-    Fail(err, Transfer::kWrite, location);
+    FailOpeningForWriting(err, location);
   }
   unsigned mode = 0666;  // For a new file; the umask applies.
   if (exists) {
@@ -164,7 +173,7 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
     if (int err =
             host::OpenExistingForWriting(path, !target.is_regular, &probe);
         err != 0) {
-      Fail(err, Transfer::kWrite, location);
+      FailOpeningForWriting(err, location);
     }
     if (!target.is_regular) {
       // A device or FIFO is written where it is; renaming over it would
@@ -178,7 +187,7 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
   }
   int fd;
   if (int err = CreateTemporary(DirectoryOf(path), mode, &fd); err != 0) {
-    Fail(err, Transfer::kWrite, location);
+    FailOpeningForWriting(err, location);
   }
   g_file.fd = fd;
   g_file.mode = Mode::kWriting;
@@ -191,7 +200,7 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
       host::SetOwner(fd, target.uid, target.gid);
     }
     if (int err = host::SetMode(fd, target.mode); err != 0) {
-      Fail(err, Transfer::kWrite, location);
+      FailOpeningForWriting(err, location);
     }
   }
 }
