@@ -25,7 +25,8 @@ constexpr std::string_view kUsage =
     "  SUFFIX    goes into the launch batch name (and the FDML hand-off name)\n"
     "\n"
     "Exit status: 0 batch written, 2 no valid mailer keyword, 130 Ctrl+C,\n"
-    "otherwise the error number of the error report.\n";
+    "otherwise the error number of the error report.\n"
+    "See ziri(1) for the file formats, devices, DOS name rules and errors.\n";
 
 // Prints `text` to standard output; a failure to do so is status 1.
 int Print(std::string_view text) {
