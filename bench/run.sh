@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Measures ziri on the typical job (IM, rate mode 3, a 30-byte hand-off line)
+# and on a 32,750-byte hand-off line, against a static C program doing the
+# same job with plain system calls (the floor), /bin/true and the job as a sh
+# + awk script. Instructions come from callgrind (repeatable), wall time from
+# alternating pairs of runs, peak memory from GNU time.
+# Usage: bench/run.sh [PAIRS]     (needs gcc, valgrind, awk, /usr/bin/time)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+pairs_count=${1:-500}
+ziri=$root/build/default/ziri
+if [ ! -x "$ziri" ]; then
+  (cd "$root" && cmake --preset default >/dev/null &&
+    cmake --build --preset default --target ziri >/dev/null)
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+gcc -O2 -static -o "$work/floor" "$root/bench/floor.c"
+gcc -O2 -o "$work/pairs" "$root/bench/pairs.c"
+awk_job=$root/bench/ziri-awk.sh
+
+mkdir -p "$work"/typical/{floor,ziri,awk} "$work"/big/{floor,ziri,awk}
+printf 'CONNECT 14400 60 1 /ARQ/V42BIS\r\n' > "$work/typical/dobbs.bat"
+{ printf 'X 14400 '; head -c 739 /dev/zero | tr '\0' t; printf ' ';
+  head -c 32000 /dev/zero | tr '\0' p; printf ' /\r\n'; } > "$work/big/dobbs.bat"
+
+# All three must write the same bytes.
+for job in typical big; do
+  (cd "$work/$job" && "$work/floor" floor IM 3 && "$ziri" ziri IM 3 &&
+    "$awk_job" awk IM 3)
+  cmp "$work/$job/floor/ZIRI.BAT" "$work/$job/ziri/ZIRI.BAT"
+  cmp "$work/$job/ziri/ZIRI.BAT" "$work/$job/awk/ZIRI.BAT"
+done
+
+instructions() {  # DIR COMMAND... -> user-space instructions, all processes
+  (cd "$1" && shift && valgrind --tool=callgrind --trace-children=yes \
+    --callgrind-out-file="$work/cg.%p" "$@" 2>&1 >/dev/null) |
+    awk '/Collected :/ { sum += $NF } END { print sum }'
+}
+memory() {  # DIR COMMAND... -> peak resident KiB
+  (cd "$1" && shift && /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)
+}
+wall() {  # DIR_A A... -- DIR_B B... -> "median_a median_b median_ratio"
+  "$work/pairs" "$pairs_count" -- "$@"
+}
+
+t=$work/typical
+b=$work/big
+read -r floor_us ziri_us floor_ratio < <(wall "$t" "$work/floor" floor IM 3 -- "$t" "$ziri" ziri IM 3)
+read -r _ awk_us awk_ratio < <(wall "$t" "$ziri" ziri IM 3 -- "$t" "$awk_job" awk IM 3)
+read -r _ big_us big_ratio < <(wall "$t" "$ziri" ziri IM 3 -- "$b" "$ziri" ziri IM 3)
+
+printf '| program | job | instructions | median wall (us) | peak RSS (KiB) |\n'
+printf '|---|---|---:|---:|---:|\n'
+printf '| floor (static C) | typical | %s | %s | %s |\n' \
+  "$(instructions "$t" "$work/floor" floor IM 3)" "$floor_us" "$(memory "$t" "$work/floor" floor IM 3)"
+printf '| /bin/true | nothing | %s | - | %s |\n' \
+  "$(instructions "$t" /bin/true)" "$(memory "$t" /bin/true)"
+printf '| ziri | typical | %s | %s | %s |\n' \
+  "$(instructions "$t" "$ziri" ziri IM 3)" "$ziri_us" "$(memory "$t" "$ziri" ziri IM 3)"
+printf '| sh + awk | typical | %s | %s | %s |\n' \
+  "$(instructions "$t" "$awk_job" awk IM 3)" "$awk_us" "$(memory "$t" "$awk_job" awk IM 3)"
+printf '| floor (static C) | 32,750-byte line | %s | - | %s |\n' \
+  "$(instructions "$b" "$work/floor" floor IM 3)" "$(memory "$b" "$work/floor" floor IM 3)"
+printf '| ziri | 32,750-byte line | %s | %s | %s |\n' \
+  "$(instructions "$b" "$ziri" ziri IM 3)" "$big_us" "$(memory "$b" "$ziri" ziri IM 3)"
+printf '\nwall-time ratios (median of %s alternating pairs):\n' "$pairs_count"
+printf '  ziri / floor, typical job:        %s\n' "$floor_ratio"
+printf '  sh + awk / ziri, typical job:     %s\n' "$awk_ratio"
+printf '  ziri 32,750-byte line / typical:  %s\n' "$big_ratio"
