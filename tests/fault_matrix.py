@@ -42,6 +42,10 @@ INJECT = {
 NUMBER = {"EACCES": 75, "EPERM": 75, "EMFILE": 67, "EIO": 72, "ENOSPC": 61,
           "EXDEV": 74, "ENOENT": 76}
 
+# LeakSanitizer cannot run under ptrace; the sanitizer build still checks
+# everything else.
+ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+
 LINE = re.compile(r"^(\w+)\((.*)\)\s+= (-?\w+)")
 
 
@@ -60,12 +64,52 @@ def prepare(root):
 def run(ziri, work, strace_args):
     cmd = ["strace", "-qq", "-o", os.path.join(work, "..", "trace")]
     cmd += strace_args + [ziri, "out", "IM", "3"]
-    # LeakSanitizer cannot run under ptrace; the sanitizer build still
-    # checks everything else.
-    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-    p = subprocess.run(cmd, cwd=work, stdin=subprocess.DEVNULL, env=env,
+    p = subprocess.run(cmd, cwd=work, stdin=subprocess.DEVNULL, env=ENV,
                        capture_output=True, start_new_session=True)
     return p.returncode, p.stderr.decode("latin-1")
+
+
+def signal_runs(ziri, root):
+    """Signals while the batch is being written (the third write is held
+    up): SIGINT changes nothing; SIGTERM and SIGHUP end the run, and the old
+    batch stays with no temporary file left."""
+    import signal
+    import time
+    failures = []
+    for sig, expect_success in ((signal.SIGINT, True), (signal.SIGTERM, False),
+                                (signal.SIGHUP, False)):
+        work = prepare(root)
+        cmd = ["strace", "-qq", "-o", os.devnull, "-e", "trace=write",
+               "-e", "inject=write:delay_enter=800000:when=3", ziri, "out",
+               "IM", "3"]
+        p = subprocess.Popen(cmd, cwd=work, stdin=subprocess.DEVNULL, env=ENV,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             start_new_session=True)
+        time.sleep(0.4)
+        with open(f"/proc/{p.pid}/task/{p.pid}/children") as f:
+            children = f.read().split()
+        if len(children) != 1:
+            failures.append(f"{sig.name}: no traced child found")
+            p.kill()
+            p.wait()
+            continue
+        os.kill(int(children[0]), sig)
+        _, err = p.communicate(timeout=10)
+        out_dir = os.path.join(work, "out")
+        entries = sorted(os.listdir(out_dir))
+        with open(os.path.join(out_dir, "ZIRI.BAT"), "rb") as f:
+            batch = f.read()
+        label = f"{sig.name} during a write"
+        if entries != ["ZIRI.BAT"]:
+            failures.append(f"{label}: left {entries}")
+        if expect_success:
+            if p.returncode != 0 or err or batch != NEW_BATCH:
+                failures.append(f"{label}: status {p.returncode} {err!r}")
+        else:
+            if p.returncode == 0 or batch != OLD_BATCH:
+                failures.append(f"{label}: status {p.returncode}, batch "
+                                f"{'old' if batch == OLD_BATCH else 'changed'}")
+    return failures
 
 
 def classify(trace_lines):
@@ -181,9 +225,10 @@ def main():
                                     f"{number}, got {err!r} status {status}")
                 if batch != OLD_BATCH:
                     failures.append(f"{label}: the old launch batch changed")
+        failures += signal_runs(ziri, root)
     for failure in failures:
         print("FAIL", failure)
-    print(f"{injected} injections, {len(failures)} failed")
+    print(f"{injected} injections and 3 signal runs, {len(failures)} failed")
     return 1 if failures else 0
 
 

@@ -64,6 +64,10 @@ TEST(LaunchBatchTest, EachProfileInPlainAndMnpForm) {
       {"FDSW", "4", "x 2400 y 7 z /None\r\n", "WILDCAT /B 2400MNP 7"},
       {"FDSW", "4", "x 2400 y 7 z\r\n", "WILDCAT /B 2400MNP 7"},
       {"FDSW", "4", "x 2400 y 7 z /ARQ/V42BIS\r\n", "WILDCAT /B 2400MNP 7"},
+      {"FDML", "4", "x 2400 y 7 z /NONE\r\n", "WILDCAT /B 2400 7"},
+      {"FDML", "4", "x 2400 y 7 z /None\r\n", "WILDCAT /B 2400MNP 7"},
+      {"FDML", "4", "x 2400 y 7 z\r\n", "WILDCAT /B 2400MNP 7"},
+      {"FDSW", "4", "x 2400 y 7 /NONE z\r\n", "WILDCAT /B 2400MNP 7"},
   };
   for (const auto& job : jobs) ExpectJob(job);
 }
@@ -149,6 +153,20 @@ TEST(LaunchBatchTest, NamesAreFoundWhateverTheirCase) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "Bbs/ziri.bat"), Batch("WILDCAT /B 2400 1"));
   EXPECT_EQ(dir.Entries("Bbs"), (std::vector<std::string>{"ziri.bat"}));
+}
+
+TEST(LaunchBatchTest, ALongerOldBatchIsReplacedWhole) {
+  TempDir dir;
+  WriteFile(dir / "dobbs.bat", "x 2400 y 1 /\r\n");
+  WriteFile(dir / "ZIRI.BAT", std::string(10000, 'o'));
+  chmod((dir / "ZIRI.BAT").c_str(), 0750);
+  auto run = RunZiri({".", "IM", "4"}, {.working_directory = dir.path()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "ZIRI.BAT"), Batch("WILDCAT /B 2400 1"));
+  struct stat st;
+  ASSERT_EQ(stat((dir / "ZIRI.BAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ZIRI.BAT", "dobbs.bat"}));
 }
 
 TEST(LaunchBatchTest, OutputDirectoryIsNotTidied) {
