@@ -13,9 +13,6 @@ volatile sig_atomic_t g_break_requested = 0;
 volatile sig_atomic_t g_temporary_armed = 0;
 char g_temporary_path[PATH_MAX];
 
-static_assert(sizeof(sigset_t) <= sizeof(unsigned long) * 16,
-              "TerminationSignalBlock needs more room for a sigset_t");
-
 // Signal-safe.
 void OnInterrupt(int) { g_break_requested = 1; }
 
@@ -58,11 +55,11 @@ TerminationSignalBlock::TerminationSignalBlock() {
   sigemptyset(&block);
   sigaddset(&block, SIGTERM);
   sigaddset(&block, SIGHUP);
-  sigprocmask(SIG_BLOCK, &block, reinterpret_cast<sigset_t*>(saved_));
+  sigprocmask(SIG_BLOCK, &block, &saved_);
 }
 
 TerminationSignalBlock::~TerminationSignalBlock() {
-  sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr);
+  sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 bool ArmTemporaryFile(const std::string& path) {

@@ -3,6 +3,8 @@
 #ifndef ZIRI_HOST_SIGNALS_H_
 #define ZIRI_HOST_SIGNALS_H_
 
+#include <signal.h>
+
 #include <string>
 
 namespace host {
@@ -29,7 +31,7 @@ class TerminationSignalBlock {
   TerminationSignalBlock& operator=(const TerminationSignalBlock&) = delete;
 
  private:
-  unsigned long saved_[16];  // Room for the saved signal mask.
+  sigset_t saved_;
 };
 
 // Records `path` as the temporary file to remove if a termination signal
