@@ -205,24 +205,27 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
   }
 }
 
+// Reads the next piece of the file into the read-ahead buffer. Returns
+// false at the end of the file.
+bool Refill(Location location) {
+  std::size_t got = 0;
+  if (int err =
+          host::Read(g_file.fd, g_file.buffer, sizeof g_file.buffer, &got);
+      err != 0) {
+    Fail(err, Transfer::kRead, location);
+  }
+  g_file.begin = 0;
+  g_file.end = got;
+  g_file.at_end = got == 0;
+  return got != 0;
+}
+
 // Moves the next line of the read-ahead buffer into `line`; returns true
 // when it ended at CR, false at the end of the file or Ctrl-Z.
 bool TakeLine(Text& line, Location location) {
   for (;;) {
-    if (g_file.begin == g_file.end) {
-      if (g_file.at_end) return false;
-      std::size_t got = 0;
-      if (int err =
-              host::Read(g_file.fd, g_file.buffer, sizeof g_file.buffer, &got);
-          err != 0) {
-        Fail(err, Transfer::kRead, location);
-      }
-      g_file.begin = 0;
-      g_file.end = got;
-      if (got == 0) {
-        g_file.at_end = true;
-        return false;
-      }
+    if (g_file.begin == g_file.end && (g_file.at_end || !Refill(location))) {
+      return false;
     }
     const char* from = g_file.buffer + g_file.begin;
     std::size_t available = g_file.end - g_file.begin;
@@ -247,20 +250,10 @@ bool TakeLine(Text& line, Location location) {
 // After a CR: takes one LF if it comes next.
 void TakeLineFeed(Location location) {
   ++g_file.begin;
-  if (g_file.begin == g_file.end && !g_file.at_end) {
-    std::size_t got = 0;
-    if (int err =
-            host::Read(g_file.fd, g_file.buffer, sizeof g_file.buffer, &got);
-        err != 0) {
-      Fail(err, Transfer::kRead, location);
-    }
-    g_file.begin = 0;
-    g_file.end = got;
-    g_file.at_end = got == 0;
+  if (g_file.begin == g_file.end && (g_file.at_end || !Refill(location))) {
+    return;
   }
-  if (g_file.begin < g_file.end && g_file.buffer[g_file.begin] == kLineFeed) {
-    ++g_file.begin;
-  }
+  if (g_file.buffer[g_file.begin] == kLineFeed) ++g_file.begin;
 }
 
 void WriteOrStop(std::string_view bytes, Location location) {
