@@ -25,7 +25,7 @@ std::string Line(std::size_t size) {
 void BM_SplitFields(benchmark::State& state) {
   const std::string line = Line(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    FieldArray fields = MakeFieldArray(6);
+    FieldArray fields = MakeFieldArray(6, Location::kImSplitHandoff);
     std::int16_t count = 0;
     SplitFields(line, fields, 6, count, " ", Location::kImSplitHandoff);
     benchmark::DoNotOptimize(fields);

@@ -1,13 +1,13 @@
 #include "frame/fields.h"
 
-#include <new>
-
 #include "frame/run_end.h"
 
 namespace ziri {
 
-FieldArray MakeFieldArray(std::int16_t limit) {
-  return FieldArray(static_cast<std::size_t>(limit) + 1);
+FieldArray MakeFieldArray(std::int16_t limit, Location location) {
+  return GuardMemory(location, [&] {
+    return FieldArray(static_cast<std::size_t>(limit) + 1);
+  });
 }
 
 void SplitFields(std::string_view source, FieldArray& fields,

@@ -14,8 +14,9 @@ namespace ziri {
 // A field array: field n is element n; element 0 is never written.
 using FieldArray = std::vector<Text>;
 
-// Returns a field array with elements 0 to `limit`, all empty.
-FieldArray MakeFieldArray(std::int16_t limit);
+// Returns a field array with elements 0 to `limit`, all empty; error 7 at
+// `location` when memory runs out.
+FieldArray MakeFieldArray(std::int16_t limit, Location location);
 
 // Appends the maximal runs of bytes other than the one-byte `delimiter` in
 // `source` to elements 1, 2, ... of `fields`, and sets `count` to the number

@@ -33,7 +33,7 @@ TEST(SplitFieldsTest, CutsOnBlanksUpToTheLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
-    FieldArray fields = MakeFieldArray(c.limit);
+    FieldArray fields = MakeFieldArray(c.limit, Location::kImSplitHandoff);
     std::int16_t count = -1;
     SplitFields(c.source, fields, c.limit, count, " ",
                 Location::kImSplitHandoff);
@@ -52,7 +52,7 @@ TEST(SplitFieldsTest, CutsOnBlanksUpToTheLimit) {
 
 TEST(SplitFieldsTest, KeepsNulBytesInsideAField) {
   const std::string source("a\0b c", 5);
-  FieldArray fields = MakeFieldArray(4);
+  FieldArray fields = MakeFieldArray(4, Location::kImSplitHandoff);
   std::int16_t count = 0;
   SplitFields(source, fields, 4, count, " ", Location::kImSplitHandoff);
   EXPECT_EQ(count, 2);
@@ -61,7 +61,7 @@ TEST(SplitFieldsTest, KeepsNulBytesInsideAField) {
 }
 
 TEST(SplitFieldsTest, AppendsToWhatTheArrayHolds) {
-  FieldArray fields = MakeFieldArray(2);
+  FieldArray fields = MakeFieldArray(2, Location::kImSplitHandoff);
   fields[1] = "old";
   std::int16_t count = 0;
   SplitFields("new more", fields, 2, count, " ", Location::kImSplitHandoff);
@@ -70,7 +70,7 @@ TEST(SplitFieldsTest, AppendsToWhatTheArrayHolds) {
 }
 
 TEST(SplitFieldsTest, AFieldPastTheTextLimitIsError15) {
-  FieldArray fields = MakeFieldArray(1);
+  FieldArray fields = MakeFieldArray(1, Location::kImSplitHandoff);
   fields[1].push_back('x');
   std::int16_t count = 0;
   Text source(kMaxTextLength, 'a');

@@ -20,7 +20,8 @@ void RunMainProgram(int argc, const char* const* argv) {
   }
 
   constexpr std::int16_t kCommandFieldLimit = 4;
-  FieldArray fields = MakeFieldArray(kCommandFieldLimit);
+  FieldArray fields =
+      MakeFieldArray(kCommandFieldLimit, Location::kSplitCommandText);
   std::int16_t count = 0;
   SplitFields(command_text, fields, kCommandFieldLimit, count, " ",
               Location::kSplitCommandText);

@@ -1,7 +1,5 @@
 #include "frame/text.h"
 
-#include <new>
-
 #include "frame/run_end.h"
 
 namespace ziri {
@@ -22,11 +20,7 @@ void AppendText(Text& text, std::string_view more, Location location) {
   if (more.size() > kMaxTextLength - text.size()) {
     StopWithError(ErrorNumber::kStringTooLong, location);
   }
-  try {
-    text.append(more);
-  } catch (const std::bad_alloc&) {
-    StopWithError(ErrorNumber::kOutOfMemory, location);
-  }
+  GuardMemory(location, [&] { text.append(more); });
 }
 
 char UpperCaseByte(char byte) {
@@ -59,11 +53,11 @@ Text UpperCaseText(std::string_view text, Location location) {
 }
 
 Text MakeText(std::string_view bytes, Location location) {
-  try {
-    return Text(bytes);
-  } catch (const std::bad_alloc&) {
-    StopWithError(ErrorNumber::kOutOfMemory, location);
-  }
+  return GuardMemory(location, [&] { return Text(bytes); });
+}
+
+void StopForLackOfMemory(Location location) {
+  StopWithError(ErrorNumber::kOutOfMemory, location);
 }
 
 }  // namespace ziri

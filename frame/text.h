@@ -4,6 +4,7 @@
 #define ZIRI_FRAME_TEXT_H_
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -35,9 +36,25 @@ Text UpperCaseText(std::string_view text, Location location);
 // Upper-cases one byte by the rule of UpperCaseText.
 char UpperCaseByte(char byte);
 
+// Runs `body` and returns what it returns; when memory runs out inside it,
+// stops the run with error 7 at `location`.
+template <typename Body>
+auto GuardMemory(Location location, Body&& body) -> decltype(body());
+
 // Copies `bytes` into a new text, with error 7 at `location` when memory
 // runs out. `bytes` must not exceed kMaxTextLength.
 Text MakeText(std::string_view bytes, Location location);
+
+[[noreturn]] void StopForLackOfMemory(Location location);
+
+template <typename Body>
+auto GuardMemory(Location location, Body&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    StopForLackOfMemory(location);
+  }
+}
 
 }  // namespace ziri
 

@@ -79,12 +79,8 @@ void CheckOpen(int file_number, Mode mode, Location location) {
 
 std::string ResolveOrStop(const Text& ruled, Location location) {
   std::string path;
-  try {
-    if (auto error = ResolveDosName(ruled, &path)) {
-      StopWithError(*error, location);
-    }
-  } catch (const std::bad_alloc&) {
-    StopWithError(ErrorNumber::kOutOfMemory, location);
+  if (auto error = ResolveDosName(ruled, &path)) {
+    StopWithError(*error, location);
   }
   return path;
 }
@@ -276,9 +272,7 @@ void WriteOrStop(std::string_view bytes, Location location) {
   if (err != 0) Fail(err, Transfer::kWrite, location);
 }
 
-}  // namespace
-
-void OpenForReading(int file_number, const Text& name, Location location) {
+void OpenForReadingImpl(int file_number, const Text& name, Location location) {
   CheckFree(file_number, location);
   Text ruled = ApplyFileNameRules(name, location);
   switch (DeviceOf(ruled)) {
@@ -310,7 +304,7 @@ void OpenForReading(int file_number, const Text& name, Location location) {
   g_file.mode = Mode::kReading;
 }
 
-void OpenForWriting(int file_number, const Text& name, Location location) {
+void OpenForWritingImpl(int file_number, const Text& name, Location location) {
   CheckFree(file_number, location);
   Text ruled = ApplyFileNameRules(name, location);
   Device device = DeviceOf(ruled);
@@ -329,7 +323,7 @@ void OpenForWriting(int file_number, const Text& name, Location location) {
   }
 }
 
-Text ReadTextLine(int file_number, Location location) {
+Text ReadTextLineImpl(int file_number, Location location) {
   CheckOpen(file_number, Mode::kReading, location);
   Text line;
   if (TakeLine(line, location)) {
@@ -340,17 +334,7 @@ Text ReadTextLine(int file_number, Location location) {
   return line;
 }
 
-void WriteTextLine(int file_number, std::string_view text, LineSteps steps) {
-  CheckOpen(file_number, Mode::kWriting, steps.text);
-  if (!text.empty()) WriteOrStop(text, steps.text);
-  if (g_file.device == Device::kScreen) {
-    WriteOrStop("\n", steps.end);
-  } else {
-    WriteOrStop("\r\n", steps.end);
-  }
-}
-
-void CloseTextFile(int file_number, Location location) {
+void CloseTextFileImpl(int file_number, Location location) {
   if (file_number != kFileNumber || g_file.mode == Mode::kClosed) return;
   if (g_file.fd < 0 || g_file.device == Device::kKeyboard) {
     Reset();
@@ -373,6 +357,40 @@ void CloseTextFile(int file_number, Location location) {
     Fail(err, Transfer::kRead, location);
   }
   Reset();
+}
+
+}  // namespace
+
+// The public operations below run inside GuardMemory, so that lack of
+// memory anywhere in them is error 7 at the caller's step.
+
+void OpenForReading(int file_number, const Text& name, Location location) {
+  GuardMemory(location,
+              [&] { OpenForReadingImpl(file_number, name, location); });
+}
+
+void OpenForWriting(int file_number, const Text& name, Location location) {
+  GuardMemory(location,
+              [&] { OpenForWritingImpl(file_number, name, location); });
+}
+
+Text ReadTextLine(int file_number, Location location) {
+  return GuardMemory(location,
+                     [&] { return ReadTextLineImpl(file_number, location); });
+}
+
+void CloseTextFile(int file_number, Location location) {
+  GuardMemory(location, [&] { CloseTextFileImpl(file_number, location); });
+}
+
+void WriteTextLine(int file_number, std::string_view text, LineSteps steps) {
+  CheckOpen(file_number, Mode::kWriting, steps.text);
+  if (!text.empty()) WriteOrStop(text, steps.text);
+  if (g_file.device == Device::kScreen) {
+    WriteOrStop("\n", steps.end);
+  } else {
+    WriteOrStop("\r\n", steps.end);
+  }
 }
 
 void CloseAllTextFiles() {

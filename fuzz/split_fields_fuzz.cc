@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string_view source(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (source.size() > kMaxTextLength) return 0;
 
-  FieldArray fields = MakeFieldArray(limit);
+  FieldArray fields = MakeFieldArray(limit, Location::kImSplitHandoff);
   std::int16_t count = -1;
   SplitFields(source, fields, limit, count, " ", Location::kImSplitHandoff);
 

@@ -85,7 +85,7 @@ void HandleMailer(const MailerProfile& profile, const Text& rate_mode,
   Text handoff_line = ReadTextLine(kFileNumber, steps.read);
   CloseTextFile(kFileNumber, steps.close);
 
-  FieldArray fields = MakeFieldArray(profile.field_limit);
+  FieldArray fields = MakeFieldArray(profile.field_limit, steps.split);
   std::int16_t count = 0;
   SplitFields(handoff_line, fields, profile.field_limit, count, " ",
               steps.split);
