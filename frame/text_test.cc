@@ -64,5 +64,14 @@ TEST(ConcatTextTest, StopsWithError15PastTheLimit) {
   EXPECT_EQ(outcome.console, "\nError 15 at pgm-ctr: 601\n");
 }
 
+TEST(GuardMemoryTest, LackOfMemoryIsError7AtTheStep) {
+  EXPECT_EQ(GuardMemory(Location::kBatchOpen, [] { return 5; }), 5);
+  auto outcome = CaptureRun([] {
+    GuardMemory(Location::kBatchOpen, []() -> int { throw std::bad_alloc(); });
+  });
+  EXPECT_EQ(outcome.status, 7);
+  EXPECT_EQ(outcome.console, "\nError 7 at pgm-ctr: 602\n");
+}
+
 }  // namespace
 }  // namespace ziri
