@@ -25,21 +25,18 @@ bool EqualsIgnoringAsciiCase(std::string_view entry, std::string_view name) {
 
 struct Search {
   std::string_view wanted;
-  std::string best;
-  bool found = false;
+  std::string best;  // Empty until a match is seen: entries never are.
 };
 
 void ConsiderEntry(void* context, std::string_view entry) {
   auto* search = static_cast<Search*>(context);
-  if (!EqualsIgnoringAsciiCase(entry, search->wanted)) return;
-  if (!search->found || entry < search->best) {
+  if (EqualsIgnoringAsciiCase(entry, search->wanted) &&
+      (search->best.empty() || entry < search->best)) {
     search->best.assign(entry);
-    search->found = true;
   }
 }
 
-constexpr ErrorNumber kPathNotFound =
-    ErrorNumber::kPathNotFound;  // A directory on the way is missing.
+constexpr ErrorNumber kPathNotFound = ErrorNumber::kPathNotFound;
 
 // Finds the spelling of `component` in `directory` and puts it in
 // `*spelling`. Returns the error number when the lookup fails.
@@ -56,12 +53,12 @@ std::optional<ErrorNumber> MatchComponent(const std::string& directory,
   if (err == ENOTDIR) return kPathNotFound;
   if (err != ENOENT) return ErrorNumberForErrno(err, Transfer::kRead);
 
-  Search search{component, {}, false};
+  Search search{component, {}};
   err = host::ListDirectory(directory.empty() ? "." : directory, ConsiderEntry,
                             &search);
   if (err == ENOENT || err == ENOTDIR) return kPathNotFound;
   if (err != 0) return ErrorNumberForErrno(err, Transfer::kRead);
-  if (search.found) *spelling = std::move(search.best);
+  if (!search.best.empty()) *spelling = std::move(search.best);
   return std::nullopt;
 }
 
