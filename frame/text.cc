@@ -3,25 +3,7 @@
 #include "frame/run_end.h"
 
 namespace ziri {
-
-bool TextEquals(std::string_view left, std::string_view right) {
-  return left == right;
-}
-
-Text ConcatText(std::string_view left, std::string_view right,
-                Location location) {
-  Text result;
-  AppendText(result, left, location);
-  AppendText(result, right, location);
-  return result;
-}
-
-void AppendText(Text& text, std::string_view more, Location location) {
-  if (more.size() > kMaxTextLength - text.size()) {
-    StopWithError(ErrorNumber::kStringTooLong, location);
-  }
-  GuardMemory(location, [&] { text.append(more); });
-}
+namespace {
 
 char UpperCaseByte(char byte) {
   auto b = static_cast<unsigned char>(byte);
@@ -44,6 +26,27 @@ char UpperCaseByte(char byte) {
     default:
       return byte;
   }
+}
+
+}  // namespace
+
+bool TextEquals(std::string_view left, std::string_view right) {
+  return left == right;
+}
+
+Text ConcatText(std::string_view left, std::string_view right,
+                Location location) {
+  Text result;
+  AppendText(result, left, location);
+  AppendText(result, right, location);
+  return result;
+}
+
+void AppendText(Text& text, std::string_view more, Location location) {
+  if (more.size() > kMaxTextLength - text.size()) {
+    StopWithError(ErrorNumber::kStringTooLong, location);
+  }
+  GuardMemory(location, [&] { text.append(more); });
 }
 
 Text UpperCaseText(std::string_view text, Location location) {

@@ -33,9 +33,6 @@ void AppendText(Text& text, std::string_view more, Location location);
 // with error 7 at `location` when memory runs out.
 Text UpperCaseText(std::string_view text, Location location);
 
-// Upper-cases one byte by the rule of UpperCaseText.
-char UpperCaseByte(char byte);
-
 // Runs `body` and returns what it returns; when memory runs out inside it,
 // stops the run with error 7 at `location`.
 template <typename Body>

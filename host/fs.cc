@@ -92,13 +92,6 @@ int FileStatus(int fd, FileInfo* info) {
   return 0;
 }
 
-int PathStatus(const std::string& path, FileInfo* info) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno;
-  Fill(st, info);
-  return 0;
-}
-
 int LinkStatus(const std::string& path, FileInfo* info) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return errno;

@@ -41,8 +41,6 @@ int WriteAll(int fd, std::string_view bytes);
 int Close(int fd);
 
 int FileStatus(int fd, FileInfo* info);
-// Follows symbolic links.
-int PathStatus(const std::string& path, FileInfo* info);
 // Does not follow a final symbolic link.
 int LinkStatus(const std::string& path, FileInfo* info);
 int ReadLink(const std::string& path, std::string* target);
