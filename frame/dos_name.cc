@@ -93,7 +93,7 @@ std::optional<ErrorNumber> ResolveDosName(std::string_view name,
                                           std::string* path) {
   if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
       UpperAscii(name[0]) <= 'Z') {
-    return MapSystemError(static_cast<int>(SystemErrorCode::kInvalidDrive));
+    return MapSystemError(SystemErrorCode::kInvalidDrive);
   }
   const bool absolute = !name.empty() && IsSeparator(name[0]);
   path->clear();

@@ -1,9 +1,10 @@
 #include "frame/run_end.h"
 
+#include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
-#include "frame/text_file.h"
 #include "host/console.h"
 #include "host/process.h"
 #include "host/signals.h"
@@ -11,18 +12,12 @@
 namespace ziri {
 namespace {
 
-// Eight ticks of the 18.2 Hz PC clock.
-constexpr long kBeepPauseMicroseconds = 8 * 1000000L * 10 / 182;
+// Eight ticks of the 18.2 Hz PC clock: about 0.44 s.
+constexpr auto kBeepPause = std::chrono::microseconds(8 * 1000000L * 10 / 182);
 
-// Writes `value` in decimal at the end of `out`, returning the new end.
-char* AppendDecimal(char* out, std::uint32_t value) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0) *out++ = digits[--count];
+// Copies `text` to `out`, returning the new end.
+char* Append(char* out, std::string_view text) {
+  for (char c : text) *out++ = c;
   return out;
 }
 
@@ -32,20 +27,17 @@ void CheckStartup() { host::InstallRunHandlers(); }
 
 void EndRun() { EndRunWithStatus(kExitNormal); }
 
-void EndRunWithStatus(int status) {
-  CloseAllTextFiles();
-  host::EndProcess(status);
-}
+void EndRunWithStatus(int status) { host::EndProcess(status); }
 
 void StopWithError(ErrorNumber error, Location location) {
   // "\nError 255 at pgm-ctr: 4294967295\n" fits.
   char report[64];
-  char* end = report;
-  for (char c : std::string_view("\nError ")) *end++ = c;
-  end = AppendDecimal(end, static_cast<std::uint32_t>(error));
+  char* const limit = report + sizeof report;
+  char* end = Append(report, "\nError ");
+  end = std::to_chars(end, limit, static_cast<unsigned>(error)).ptr;
   if (location != Location{0}) {
-    for (char c : std::string_view(" at pgm-ctr: ")) *end++ = c;
-    end = AppendDecimal(end, static_cast<std::uint32_t>(location));
+    end = Append(end, " at pgm-ctr: ");
+    end = std::to_chars(end, limit, static_cast<std::uint32_t>(location)).ptr;
   }
   *end++ = '\n';
   // The report is the last thing the run says; if the console cannot take
@@ -55,7 +47,7 @@ void StopWithError(ErrorNumber error, Location location) {
   EndRunWithStatus(static_cast<int>(error));
 }
 
-void TestBreakRequest() {
+void ActOnBreakRequest() {
   if (!host::TakeBreakRequest()) return;
   host::DiscardPendingTerminalInput();
   EndRunWithStatus(kExitBreak);
@@ -64,7 +56,7 @@ void TestBreakRequest() {
 void Beep() {
   if (!host::StandardErrorIsTerminal()) return;
   host::WriteStandardError("\a");
-  host::Pause(kBeepPauseMicroseconds);
+  host::Pause(kBeepPause);
 }
 
 void WriteConsoleLine(const char* text) {

@@ -13,15 +13,17 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitNoValidMailer = 2;
 inline constexpr int kExitBreak = 130;
 
-// Installs the Ctrl+C and termination handlers. This host has nothing that
-// could refuse a start, so it always returns.
+// The start-up step. A DOS start checks the system version and the memory;
+// this host has neither limit, so it only installs the Ctrl+C and
+// termination handlers and always returns.
 void CheckStartup();
 
 // The normal end: closes what is still open and ends with status 0.
 [[noreturn]] void EndRun();
 
-// Closes what is still open (an unfinished output file is discarded) and
-// ends the process with `status`.
+// Ends the process with `status`. The process end first runs the cleanup
+// that the file layer registered, which closes what is still open (an
+// unfinished output file is discarded).
 [[noreturn]] void EndRunWithStatus(int status);
 
 // The error stop: writes a newline and "Error N at pgm-ctr: L" and a newline
@@ -31,7 +33,7 @@ void CheckStartup();
 // Ends the run with the break status, without a message, when Ctrl+C was
 // pressed since the last test; clears the request and discards waiting
 // terminal input first. Returns otherwise.
-void TestBreakRequest();
+void ActOnBreakRequest();
 
 // Sounds the beep: a BEL and a pause of eight clock ticks when the console
 // is a terminal, nothing otherwise.

@@ -30,14 +30,14 @@ TEST(StopWithErrorTest, LeavesOutTheLocationWhenItIsZero) {
   EXPECT_EQ(outcome.console, "\nError 61\n");
 }
 
-TEST(TestBreakRequestTest, EndsSilentlyOnlyWhenRequestedAndClearsIt) {
-  EXPECT_EQ(CaptureRun(TestBreakRequest).status, testing::kDidNotEnd);
+TEST(ActOnBreakRequestTest, EndsSilentlyOnlyWhenRequestedAndClearsIt) {
+  EXPECT_EQ(CaptureRun(ActOnBreakRequest).status, testing::kDidNotEnd);
   host::RequestBreakForTesting();
-  auto outcome = CaptureRun(TestBreakRequest);
+  auto outcome = CaptureRun(ActOnBreakRequest);
   EXPECT_EQ(outcome.status, kExitBreak);
   EXPECT_EQ(outcome.console, "");
   // Acting on the request cleared it.
-  EXPECT_EQ(CaptureRun(TestBreakRequest).status, testing::kDidNotEnd);
+  EXPECT_EQ(CaptureRun(ActOnBreakRequest).status, testing::kDidNotEnd);
 }
 
 TEST(EndRunTest, EndsWithStatusZeroAndNoOutput) {

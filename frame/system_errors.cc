@@ -1,24 +1,42 @@
 #include "frame/system_errors.h"
 
 #include <cerrno>
-#include <cstdint>
 
 namespace ziri {
 namespace {
 
-constexpr std::uint8_t kSystemErrorTable[32] = {
-    51, 75,  53,  76, 67, 75, 51, 241,  //  0 to  7
-    7,  241, 241, 51, 51, 51, 68, 68,   //  8 to 15
-    75, 74,  53,  70, 68, 71, 51, 72,   // 16 to 23
-    51, 72,  72,  72, 27, 72, 72, 57,   // 24 to 31
+using E = ErrorNumber;
+
+// DOS error codes 0 to 31 by position.
+constexpr ErrorNumber kSystemErrorTable[32] = {
+    E::kInternalError,       E::kPathFileAccessError,  // 0, 1
+    E::kFileNotFound,        E::kPathNotFound,         // 2, 3
+    E::kTooManyFiles,        E::kPathFileAccessError,  // 4, 5
+    E::kInternalError,       E::kSystemMemoryError,    // 6, 7
+    E::kOutOfMemory,         E::kSystemMemoryError,    // 8, 9
+    E::kSystemMemoryError,   E::kInternalError,        // 10, 11
+    E::kInternalError,       E::kInternalError,        // 12, 13
+    E::kDeviceUnavailable,   E::kDeviceUnavailable,    // 14, 15
+    E::kPathFileAccessError, E::kRenameAcrossDisks,    // 16, 17
+    E::kFileNotFound,        E::kPermissionDenied,     // 18, 19
+    E::kDeviceUnavailable,   E::kDiskNotReady,         // 20, 21
+    E::kInternalError,       E::kDiskMediaError,       // 22, 23
+    E::kInternalError,       E::kDiskMediaError,       // 24, 25
+    E::kDiskMediaError,      E::kDiskMediaError,       // 26, 27
+    E::kOutOfPaper,          E::kDiskMediaError,       // 28, 29
+    E::kDiskMediaError,      E::kDeviceIoError,        // 30, 31
 };
 
 }  // namespace
 
 ErrorNumber MapSystemError(int code) {
-  if (code >= 0 && code < 32) return ErrorNumber{kSystemErrorTable[code]};
+  if (code >= 0 && code < 32) return kSystemErrorTable[code];
   if (code == 32 || code == 33) return ErrorNumber::kPermissionDenied;
   return ErrorNumber::kPathFileAccessError;
+}
+
+ErrorNumber MapSystemError(SystemErrorCode code) {
+  return MapSystemError(static_cast<int>(code));
 }
 
 ErrorNumber MapCriticalError(int code) {
@@ -27,21 +45,23 @@ ErrorNumber MapCriticalError(int code) {
   return ErrorNumber::kInternalError;
 }
 
+ErrorNumber MapCriticalError(CriticalErrorCode code) {
+  return MapCriticalError(static_cast<int>(code));
+}
+
 ErrorNumber ErrorNumberForErrno(int err, Transfer transfer) {
   SystemErrorCode code;
   switch (err) {
     case EROFS:
-      return MapCriticalError(
-          static_cast<int>(CriticalErrorCode::kWriteProtected));
+      return MapCriticalError(CriticalErrorCode::kWriteProtected);
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-      return MapCriticalError(
-          static_cast<int>(CriticalErrorCode::kDriveNotReady));
+      return MapCriticalError(CriticalErrorCode::kDriveNotReady);
     case EIO:
-      return MapCriticalError(static_cast<int>(
-          transfer == Transfer::kRead ? CriticalErrorCode::kReadFault
-                                      : CriticalErrorCode::kWriteFault));
+      return MapCriticalError(transfer == Transfer::kRead
+                                  ? CriticalErrorCode::kReadFault
+                                  : CriticalErrorCode::kWriteFault);
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -80,7 +100,7 @@ ErrorNumber ErrorNumberForErrno(int err, Transfer transfer) {
       code = SystemErrorCode::kOther;
       break;
   }
-  return MapSystemError(static_cast<int>(code));
+  return MapSystemError(code);
 }
 
 }  // namespace ziri

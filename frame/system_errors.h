@@ -31,10 +31,12 @@ enum class CriticalErrorCode : int {
 
 // Maps a DOS error code: 0 to 31 by table, 32 and 33 to 70, the rest to 75.
 ErrorNumber MapSystemError(int code);
+ErrorNumber MapSystemError(SystemErrorCode code);
 
 // Maps a critical-error code (its low four bits): 0 to 12 like system error
 // code 19 + c, 13 to 15 to 51.
 ErrorNumber MapCriticalError(int code);
+ErrorNumber MapCriticalError(CriticalErrorCode code);
 
 // Which transfer a failure happened in; EIO is a read or a write fault.
 enum class Transfer { kRead, kWrite };

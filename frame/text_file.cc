@@ -10,6 +10,7 @@
 #include "frame/system_errors.h"
 #include "host/console.h"
 #include "host/fs.h"
+#include "host/process.h"
 #include "host/signals.h"
 
 namespace ziri {
@@ -48,7 +49,7 @@ OpenFile g_file;
   StopWithError(ErrorNumberForErrno(err, transfer), location);
 }
 
-[[noreturn]] void FailWithCode(int code, Location location) {
+[[noreturn]] void FailWithCode(SystemErrorCode code, Location location) {
   StopWithError(MapSystemError(code), location);
 }
 
@@ -56,7 +57,7 @@ OpenFile g_file;
 // its directory is missing (or vanished), since the file itself is created.
 [[noreturn]] void FailOpeningForWriting(int err, Location location) {
   if (err == ENOENT) {
-    FailWithCode(static_cast<int>(SystemErrorCode::kPathNotFound), location);
+    FailWithCode(SystemErrorCode::kPathNotFound, location);
   }
   Fail(err, Transfer::kWrite, location);
 }
@@ -68,6 +69,8 @@ void CheckFree(int file_number, Location location) {
   if (g_file.mode != Mode::kClosed) {
     StopWithError(ErrorNumber::kFileAlreadyOpen, location);
   }
+  // Whatever ends the run from here on closes the file first.
+  host::SetProcessEndCleanup(CloseAllTextFiles);
 }
 
 void CheckOpen(int file_number, Mode mode, Location location) {
@@ -161,7 +164,7 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
   unsigned mode = 0666;  // For a new file; the umask applies.
   if (exists) {
     if (target.is_directory || (target.mode & 0222) == 0) {
-      FailWithCode(static_cast<int>(SystemErrorCode::kAccessDenied), location);
+      FailWithCode(SystemErrorCode::kAccessDenied, location);
     }
     // Opening without truncation asks the system whether it would let us
     // write here, and changes nothing.

@@ -3,7 +3,6 @@
 #include "frame/fields.h"
 #include "frame/text_file.h"
 #include "handoff/launch_line.h"
-#include "output/launch_batch.h"
 
 namespace ziri {
 namespace {
@@ -11,47 +10,73 @@ namespace {
 using L = Location;
 
 constexpr MailerProfile kProfiles[] = {
-    {"IM",
-     false,
-     6,
-     2,
-     4,
-     5,
-     {"/", "/None"},
-     2,
-     {L::kImHandoffName, L::kImHandoffOpen, L::kImHandoffRead,
-      L::kImHandoffClose, L::kImSplitHandoff, L::kImComposeLaunchLine}},
-    // FDNC writes a fifth field only for an error-corrected call.
-    {"FDNC",
-     false,
-     5,
-     2,
-     4,
-     5,
-     {"", ""},
-     1,
-     {L::kFdncHandoffName, L::kFdncHandoffOpen, L::kFdncHandoffRead,
-      L::kFdncHandoffClose, L::kFdncSplitHandoff, L::kFdncComposeLaunchLine}},
-    {"FDSW",
-     false,
-     6,
-     2,
-     4,
-     6,
-     {"/NONE", ""},
-     1,
-     {L::kFdswHandoffName, L::kFdswHandoffOpen, L::kFdswHandoffRead,
-      L::kFdswHandoffClose, L::kFdswSplitHandoff, L::kFdswComposeLaunchLine}},
-    {"FDML",
-     true,
-     6,
-     2,
-     4,
-     6,
-     {"/NONE", ""},
-     1,
-     {L::kFdmlHandoffName, L::kFdmlHandoffOpen, L::kFdmlHandoffRead,
-      L::kFdmlHandoffClose, L::kFdmlSplitHandoff, L::kFdmlComposeLaunchLine}},
+    {
+        .keyword = "IM",
+        .field_limit = 6,
+        .rate_position = 2,
+        .pass_through_position = 4,
+        .marker_position = 5,
+        .plain_markers = {"/", "/None"},
+        .plain_marker_count = 2,
+        .steps = {.handoff_name = L::kImHandoffName,
+                  .open = L::kImHandoffOpen,
+                  .read = L::kImHandoffRead,
+                  .close = L::kImHandoffClose,
+                  .field_array = L::kImFieldArray,
+                  .split = L::kImSplitHandoff,
+                  .compose = L::kImComposeLaunchLine},
+    },
+    {
+        // FDNC writes a fifth field only for an error-corrected call.
+        .keyword = "FDNC",
+        .field_limit = 5,
+        .rate_position = 2,
+        .pass_through_position = 4,
+        .marker_position = 5,
+        .plain_markers = {""},
+        .plain_marker_count = 1,
+        .steps = {.handoff_name = L::kFdncHandoffName,
+                  .open = L::kFdncHandoffOpen,
+                  .read = L::kFdncHandoffRead,
+                  .close = L::kFdncHandoffClose,
+                  .field_array = L::kFdncFieldArray,
+                  .split = L::kFdncSplitHandoff,
+                  .compose = L::kFdncComposeLaunchLine},
+    },
+    {
+        .keyword = "FDSW",
+        .field_limit = 6,
+        .rate_position = 2,
+        .pass_through_position = 4,
+        .marker_position = 6,
+        .plain_markers = {"/NONE"},
+        .plain_marker_count = 1,
+        .steps = {.handoff_name = L::kFdswHandoffName,
+                  .open = L::kFdswHandoffOpen,
+                  .read = L::kFdswHandoffRead,
+                  .close = L::kFdswHandoffClose,
+                  .field_array = L::kFdswFieldArray,
+                  .split = L::kFdswSplitHandoff,
+                  .compose = L::kFdswComposeLaunchLine},
+    },
+    {
+        .keyword = "FDML",
+        .suffix_in_handoff_name = true,
+        .field_limit = 6,
+        .rate_position = 2,
+        .pass_through_position = 4,
+        .marker_position = 6,
+        .plain_markers = {"/NONE"},
+        .plain_marker_count = 1,
+        .steps = {.handoff_name = L::kFdmlHandoffName,
+                  .handoff_name_end = L::kFdmlHandoffNameEnd,
+                  .open = L::kFdmlHandoffOpen,
+                  .read = L::kFdmlHandoffRead,
+                  .close = L::kFdmlHandoffClose,
+                  .field_array = L::kFdmlFieldArray,
+                  .split = L::kFdmlSplitHandoff,
+                  .compose = L::kFdmlComposeLaunchLine},
+    },
 };
 
 LaunchForm FormFor(const MailerProfile& profile, const Text& marker) {
@@ -59,6 +84,16 @@ LaunchForm FormFor(const MailerProfile& profile, const Text& marker) {
     if (TextEquals(marker, profile.plain_markers[i])) return LaunchForm::kPlain;
   }
   return LaunchForm::kMnp;
+}
+
+Text HandoffName(const MailerProfile& profile, const Text& suffix) {
+  const HandlerSteps& steps = profile.steps;
+  if (!profile.suffix_in_handoff_name) {
+    return MakeText("dobbs.bat", steps.handoff_name);
+  }
+  Text name = ConcatText("dobbs", suffix, steps.handoff_name);
+  AppendText(name, ".bat", steps.handoff_name_end);
+  return name;
 }
 
 }  // namespace
@@ -70,14 +105,10 @@ const MailerProfile* FindMailerProfile(const Text& keyword) {
   return nullptr;
 }
 
-void HandleMailer(const MailerProfile& profile, const Text& rate_mode,
-                  const Text& suffix, const Text& output_directory) {
+Text HandleMailer(const MailerProfile& profile, const Text& rate_mode,
+                  const Text& suffix) {
   const HandlerSteps& steps = profile.steps;
-  Text handoff_name =
-      profile.suffix_in_handoff_name
-          ? ConcatText(ConcatText("dobbs", suffix, steps.handoff_name), ".bat",
-                       steps.handoff_name)
-          : MakeText("dobbs.bat", steps.handoff_name);
+  Text handoff_name = HandoffName(profile, suffix);
 
   // The hand-off file is closed before anything else happens, so a failure
   // while reading it leaves an earlier launch batch as it was.
@@ -85,7 +116,7 @@ void HandleMailer(const MailerProfile& profile, const Text& rate_mode,
   Text handoff_line = ReadTextLine(kFileNumber, steps.read);
   CloseTextFile(kFileNumber, steps.close);
 
-  FieldArray fields = MakeFieldArray(profile.field_limit, steps.split);
+  FieldArray fields = MakeFieldArray(profile.field_limit, steps.field_array);
   std::int16_t count = 0;
   SplitFields(handoff_line, fields, profile.field_limit, count, " ",
               steps.split);
@@ -95,9 +126,8 @@ void HandleMailer(const MailerProfile& profile, const Text& rate_mode,
   const Text& marker = fields[profile.marker_position];
 
   NormaliseRate(rate_mode, connect_rate);
-  Text launch_line = ComposeLaunchLine(connect_rate, pass_through,
-                                       FormFor(profile, marker), steps.compose);
-  WriteLaunchBatch(output_directory, suffix, launch_line);
+  return ComposeLaunchLine(connect_rate, pass_through, FormFor(profile, marker),
+                           steps.compose);
 }
 
 }  // namespace ziri

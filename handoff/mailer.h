@@ -15,9 +15,13 @@ namespace ziri {
 // The failing steps of one handler, each with its own location number.
 struct HandlerSteps {
   Location handoff_name;
+  // The join of ".bat" to "dobbs" + suffix; only a profile whose hand-off
+  // name holds the suffix has it.
+  Location handoff_name_end = {};
   Location open;
   Location read;
   Location close;
+  Location field_array;
   Location split;
   Location compose;
 };
@@ -25,28 +29,28 @@ struct HandlerSteps {
 struct MailerProfile {
   std::string_view keyword;
   // The hand-off file is "dobbs" + suffix + ".bat" when set, else "dobbs.bat".
-  bool suffix_in_handoff_name;
-  std::int16_t field_limit;
-  int rate_position;
-  int pass_through_position;
-  int marker_position;
+  bool suffix_in_handoff_name = false;
+  std::int16_t field_limit = 0;
+  int rate_position = 0;
+  int pass_through_position = 0;
+  int marker_position = 0;
   // Marker values that select the plain launch line; the first
   // `plain_marker_count` entries are used. Any other marker selects MNP.
-  std::string_view plain_markers[2];
-  int plain_marker_count;
-  HandlerSteps steps;
+  std::string_view plain_markers[2] = {};
+  int plain_marker_count = 0;
+  HandlerSteps steps = {};
 };
 
 // Returns the profile whose keyword equals `keyword` byte for byte, trying
 // IM, FDNC, FDSW and FDML in that order; nullptr when none does.
 const MailerProfile* FindMailerProfile(const Text& keyword);
 
-// Reads the first line of the profile's hand-off file, builds the launch
-// line from it and writes the launch batch into `output_directory`; ends
-// the run there or in an error stop. Never returns.
-[[noreturn]] void HandleMailer(const MailerProfile& profile,
-                               const Text& rate_mode, const Text& suffix,
-                               const Text& output_directory);
+// Reads the first line of the profile's hand-off file in the current
+// directory ("dobbs" + `suffix` + ".bat" for a profile that says so) and
+// returns the launch line built from it with `rate_mode`. Every failure is
+// an error stop at the failing step, before any file is written.
+Text HandleMailer(const MailerProfile& profile, const Text& rate_mode,
+                  const Text& suffix);
 
 }  // namespace ziri
 

@@ -20,8 +20,12 @@ int WriteStandardOutput(std::string_view bytes) {
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
-void Pause(long microseconds) {
-  timespec left{microseconds / 1000000, (microseconds % 1000000) * 1000};
+void Pause(std::chrono::microseconds duration) {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(duration);
+  timespec left{
+      static_cast<time_t>(seconds.count()),
+      static_cast<long>(std::chrono::nanoseconds(duration - seconds).count())};
   // nanosleep reports the time left when a signal cuts it short; the pause
   // keeps its length so that a Ctrl+C during it only sets the break request.
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {

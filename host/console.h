@@ -3,6 +3,7 @@
 #ifndef ZIRI_HOST_CONSOLE_H_
 #define ZIRI_HOST_CONSOLE_H_
 
+#include <chrono>
 #include <string_view>
 
 namespace host {
@@ -18,8 +19,8 @@ int WriteStandardOutput(std::string_view bytes);
 // True when standard error is a terminal.
 bool StandardErrorIsTerminal();
 
-// Sleeps for `microseconds`, going on after a signal until the time is up.
-void Pause(long microseconds);
+// Sleeps for `duration`, going on after a signal until the time is up.
+void Pause(std::chrono::microseconds duration);
 
 // Discards keystrokes waiting on standard input when it is a terminal.
 void DiscardPendingTerminalInput();

@@ -7,9 +7,11 @@
 namespace host {
 namespace {
 ProcessEndHook g_end_hook = nullptr;
+void (*g_cleanup)() = nullptr;
 }  // namespace
 
 void EndProcess(int status) {
+  if (g_cleanup != nullptr) g_cleanup();
   if (g_end_hook != nullptr) {
     g_end_hook(status);
     std::abort();  // A hook that returns breaks the contract.
@@ -19,6 +21,8 @@ void EndProcess(int status) {
   // atexit handlers that a sanitizer build relies on.
   std::exit(status);
 }
+
+void SetProcessEndCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
 
 void SetProcessEndHookForTesting(ProcessEndHook hook) { g_end_hook = hook; }
 

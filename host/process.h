@@ -4,9 +4,15 @@
 
 namespace host {
 
-// Ends the process with `status`. Never returns. Tests may install a hook
-// that is called instead; the hook must not return either (it throws).
+// Ends the process with `status`, after running the cleanup set by
+// SetProcessEndCleanup. Never returns. Tests may install a hook that is
+// called instead of the end; the hook must not return either (it throws).
 [[noreturn]] void EndProcess(int status);
+
+// Sets the one cleanup that every process end runs first: the layer that
+// keeps files open puts its closing here, so that the code that ends a run
+// need not know it. nullptr clears it.
+void SetProcessEndCleanup(void (*cleanup)());
 
 using ProcessEndHook = void (*)(int status);
 

@@ -24,8 +24,7 @@ void OnTerminate(int sig) {
 }
 
 void Install(int sig, void (*handler)(int)) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   // Restart interrupted reads and writes: a Ctrl+C must not fail a file step.

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "frame/locations.h"
-#include "frame/run_end.h"
 #include "frame/text_file.h"
 
 namespace ziri {
@@ -31,11 +30,11 @@ static_assert(kTitleLine.find_first_of("<>|%") == std::string_view::npos &&
 Text LaunchBatchPath(const Text& output_directory, const Text& suffix) {
   Text path = ConcatText(output_directory, "\\", L::kBatchPath);
   if (TextEquals(suffix, "")) {
-    AppendText(path, "ZIRI.BAT", L::kBatchPath);
+    AppendText(path, "ZIRI.BAT", L::kBatchPathPlainName);
   } else {
-    AppendText(path, "ZIRI", L::kBatchPath);
-    AppendText(path, suffix, L::kBatchPath);
-    AppendText(path, ".BAT", L::kBatchPath);
+    AppendText(path, "ZIRI", L::kBatchPathStem);
+    AppendText(path, suffix, L::kBatchPathSuffix);
+    AppendText(path, ".BAT", L::kBatchPathExtension);
   }
   return path;
 }
@@ -57,7 +56,6 @@ void WriteLaunchBatch(const Text& output_directory, const Text& suffix,
   };
   for (int i = 0; i < 6; ++i) WriteTextLine(kFileNumber, lines[i], kSteps[i]);
   CloseTextFile(kFileNumber, L::kBatchClose);
-  EndRun();
 }
 
 }  // namespace ziri

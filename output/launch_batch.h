@@ -9,14 +9,15 @@ namespace ziri {
 
 // Returns the path of the launch batch: `output_directory` + "\" +
 // "ZIRI.BAT", or "ZIRI" + suffix + ".BAT" when `suffix` is not empty, with
-// nothing tidied. Stops the run with error 15 when it exceeds the text limit.
+// nothing tidied. Stops the run with error 15 at the join that would exceed
+// the text limit.
 Text LaunchBatchPath(const Text& output_directory, const Text& suffix);
 
 // Writes the launch batch with `launch_line` as its second line to the path
-// above and ends the run normally. Every failure is an error stop at the
+// above and returns once it is closed. Every failure is an error stop at the
 // failing step; the file is replaced only when all six lines are written.
-[[noreturn]] void WriteLaunchBatch(const Text& output_directory,
-                                   const Text& suffix, const Text& launch_line);
+void WriteLaunchBatch(const Text& output_directory, const Text& suffix,
+                      const Text& launch_line);
 
 }  // namespace ziri
 

@@ -5,14 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_ziri.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/end_to_end.h"
 
 namespace ziri {
 namespace {
-
-using testing::RunZiri;
-using testing::TempDir;
 
 constexpr char kNoMailer[] = "No valid mailer specified\n";
 

@@ -8,16 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_ziri.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/end_to_end.h"
 
 namespace ziri {
 namespace {
-
-using testing::ReadFile;
-using testing::RunZiri;
-using testing::TempDir;
-using testing::WriteFile;
 
 std::string FindOnPath(const std::string& name) {
   const char* path = getenv("PATH");
@@ -59,8 +53,8 @@ class DosShellTest : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string saved_home = getenv("HOME") != nullptr ? getenv("HOME") : "";
     setenv("HOME", home.path().c_str(), 1);
-    auto run = RunZiri({"-conf", home / "dosbox.conf", "-noconsole", "-exit"},
-                       {}, dosbox_);
+    auto run = testing::RunProgram(
+        dosbox_, {"-conf", home / "dosbox.conf", "-noconsole", "-exit"});
     setenv("HOME", saved_home.c_str(), 1);
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out;

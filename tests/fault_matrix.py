@@ -169,8 +169,6 @@ def classify(trace_lines):
             quiet[result] = "O_DIRECTORY" in args or "O_NONBLOCK" in args
         if name == "close":
             benign = quiet.pop(args, False)
-        if name in ("fcntl",):
-            benign = True
         if name in INJECT:
             what = ("open of the hand-off file"
                     if name == "openat" and "dobbs.bat" in args

@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_ziri.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/end_to_end.h"
 
 namespace ziri {
 namespace {
-
-using testing::ReadFile;
-using testing::RunZiri;
-using testing::TempDir;
-using testing::WriteFile;
 
 constexpr char kOldBatch[] = "@ECHO OFF\r\nWILDCAT /B 300 1\r\n";
 
@@ -130,7 +124,11 @@ TEST_F(FileFailuresTest, BatchOpenFailuresChangeNothing) {
       {"output directory over the text limit",
        {std::string(32744, 'd'), "IM", "3"},
        line,
-       "\nError 15 at pgm-ctr: 601\n"},
+       "\nError 15 at pgm-ctr: 604\n"},
+      {"output directory and suffix over the text limit",
+       {std::string(32740, 'd'), "IM", "3", "sss"},
+       line,
+       "\nError 15 at pgm-ctr: 607\n"},
   };
   for (const auto& f : failures) ExpectFailure(f);
 }

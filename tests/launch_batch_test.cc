@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_ziri.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/end_to_end.h"
 
 namespace ziri {
 namespace {
-
-using testing::ReadFile;
-using testing::RunZiri;
-using testing::TempDir;
-using testing::WriteFile;
 
 std::string Batch(const std::string& launch_line) {
   return "@ECHO OFF\r\n" + launch_line +

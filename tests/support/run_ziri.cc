@@ -11,8 +11,9 @@
 
 namespace ziri::testing {
 
-ZiriRun RunZiri(const std::vector<std::string>& args,
-                const ZiriOptions& options, const std::string& program) {
+ZiriRun RunProgram(const std::string& program,
+                   const std::vector<std::string>& args,
+                   const ZiriOptions& options) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) {

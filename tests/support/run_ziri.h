@@ -1,5 +1,6 @@
-// Running the built ziri as its own process: no terminal (a new session),
-// standard input from /dev/null, both output streams captured.
+// Running the built ziri (or another program) as its own process: no
+// terminal (a new session), standard input from /dev/null, both output
+// streams captured.
 #ifndef ZIRI_TESTS_SUPPORT_RUN_ZIRI_H_
 #define ZIRI_TESTS_SUPPORT_RUN_ZIRI_H_
 
@@ -19,10 +20,16 @@ struct ZiriOptions {
   long file_size_limit = -1;      // RLIMIT_FSIZE in bytes; -1: none.
 };
 
-// Runs `program` (ZIRI_PATH by default) with `args` after the program name.
-ZiriRun RunZiri(const std::vector<std::string>& args,
-                const ZiriOptions& options = {},
-                const std::string& program = ZIRI_PATH);
+// Runs `program` with `args` after the program name, as described above.
+ZiriRun RunProgram(const std::string& program,
+                   const std::vector<std::string>& args,
+                   const ZiriOptions& options = {});
+
+// Runs the built ziri with `args`.
+inline ZiriRun RunZiri(const std::vector<std::string>& args,
+                       const ZiriOptions& options = {}) {
+  return RunProgram(ZIRI_PATH, args, options);
+}
 
 }  // namespace ziri::testing
 

@@ -2,7 +2,7 @@
 // starts the bulletin board at the caller's connect rate.
 #include <string_view>
 
-#include "frame/main_program.h"
+#include "entry/main_program.h"
 #include "frame/run_end.h"
 #include "host/console.h"
 

@@ -1,0 +1,50 @@
+#include "entry/main_program.h"
+
+#include <cstdint>
+
+#include "frame/fields.h"
+#include "frame/run_end.h"
+#include "handoff/mailer.h"
+#include "output/launch_batch.h"
+
+namespace ziri {
+
+CommandLine TakeCommandLine(int argc, const char* const* argv) {
+  Text command_text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) AppendText(command_text, " ", Location::kCommandText);
+    AppendText(command_text, argv[i], Location::kCommandText);
+  }
+
+  constexpr std::int16_t kCommandFieldLimit = 4;
+  FieldArray fields =
+      MakeFieldArray(kCommandFieldLimit, Location::kCommandFieldArray);
+  std::int16_t count = 0;
+  SplitFields(command_text, fields, kCommandFieldLimit, count, " ",
+              Location::kSplitCommandText);
+  return {
+      .output_directory = std::move(fields[1]),
+      .mailer_keyword = UpperCaseText(fields[2], Location::kUpperCaseKeyword),
+      .rate_mode = std::move(fields[3]),
+      .suffix = std::move(fields[4]),
+  };
+}
+
+void RunMainProgram(int argc, const char* const* argv) {
+  ActOnBreakRequest();
+  const CommandLine command_line = TakeCommandLine(argc, argv);
+  if (const MailerProfile* profile =
+          FindMailerProfile(command_line.mailer_keyword)) {
+    const Text launch_line =
+        HandleMailer(*profile, command_line.rate_mode, command_line.suffix);
+    WriteLaunchBatch(command_line.output_directory, command_line.suffix,
+                     launch_line);
+    EndRun();
+  }
+  Beep();
+  ActOnBreakRequest();
+  WriteConsoleLine("No valid mailer specified");
+  EndRunWithStatus(kExitNoValidMailer);
+}
+
+}  // namespace ziri

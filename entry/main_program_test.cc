@@ -1,0 +1,82 @@
+#include "entry/main_program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "handoff/mailer.h"
+#include "tests/support/run_capture.h"
+
+namespace ziri {
+namespace {
+
+using testing::CaptureRun;
+
+// Runs TakeCommandLine on `args` (the program name is added).
+CommandLine Take(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"ziri"};
+  for (const auto& a : args) argv.push_back(a.c_str());
+  return TakeCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(TakeCommandLineTest, SplitsTheFourFieldsAndUpperCasesOnlyTheKeyword) {
+  struct {
+    std::vector<std::string> args;
+    CommandLine fields;
+  } cases[] = {
+      {{}, {"", "", "", ""}},
+      {{"IM"}, {"IM", "", "", ""}},
+      {{"out", "fdml", "3", "sfx"}, {"out", "FDML", "3", "sfx"}},
+      {{"Out", "Im"}, {"Out", "IM", "", ""}},
+      {{"  a  ", " b", "", "c", "d", "e"}, {"a", "B", "c", "d"}},
+      {{"a\tim", "3"}, {"a\tim", "3", "", ""}},
+      {{"a b", "c"}, {"a", "B", "c", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    CommandLine got = Take(c.args);
+    EXPECT_EQ(got.output_directory, c.fields.output_directory);
+    EXPECT_EQ(got.mailer_keyword, c.fields.mailer_keyword);
+    EXPECT_EQ(got.rate_mode, c.fields.rate_mode);
+    EXPECT_EQ(got.suffix, c.fields.suffix);
+  }
+}
+
+TEST(TakeCommandLineTest, TheCommandTextHoldsUpTo32750Bytes) {
+  // The arguments and the blanks between them make the command text.
+  const std::string directory(kMaxTextLength - 5, 'd');
+  CommandLine longest;
+  auto fits = CaptureRun([&] { longest = Take({directory, "IM", "3"}); });
+  EXPECT_EQ(fits.status, testing::kDidNotEnd);
+  EXPECT_EQ(longest.output_directory, directory);
+  EXPECT_EQ(longest.rate_mode, "3");
+
+  auto too_long = CaptureRun([&] { Take({directory, "IM", "34"}); });
+  EXPECT_EQ(too_long.status, 15);
+  EXPECT_EQ(too_long.console, "\nError 15 at pgm-ctr: 101\n");
+}
+
+TEST(DispatchTest, TheUpperCasedKeywordPicksTheProfile) {
+  struct {
+    std::string keyword;
+    const char* profile;  // nullptr: no handler runs.
+  } cases[] = {
+      {"im", "IM"},     {"Fdnc", "FDNC"}, {"fdsw", "FDSW"}, {"FDML", "FDML"},
+      {"imx", nullptr}, {"i", nullptr},   {"fdm", nullptr}, {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    const MailerProfile* profile =
+        FindMailerProfile(Take({".", c.keyword, "3"}).mailer_keyword);
+    if (c.profile == nullptr) {
+      EXPECT_EQ(profile, nullptr);
+    } else {
+      ASSERT_NE(profile, nullptr);
+      EXPECT_EQ(profile->keyword, c.profile);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ziri

@@ -1,0 +1,104 @@
+#include "handoff/mailer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "frame/text_file.h"
+#include "tests/support/run_capture.h"
+#include "tests/support/temp_dir.h"
+
+namespace ziri {
+namespace {
+
+using testing::CaptureRun;
+using testing::ScopedWorkingDirectory;
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(FindMailerProfileTest, MatchesTheFourKeywordsExactly) {
+  for (std::string keyword : {"IM", "FDNC", "FDSW", "FDML"}) {
+    const MailerProfile* profile = FindMailerProfile(keyword);
+    ASSERT_NE(profile, nullptr) << keyword;
+    EXPECT_EQ(profile->keyword, keyword);
+  }
+  for (std::string keyword : {"", "im", "IMX", "I", "FDM", "FDML ", " IM"}) {
+    EXPECT_EQ(FindMailerProfile(keyword), nullptr) << keyword;
+  }
+}
+
+TEST(FindMailerProfileTest, EveryStepOfEveryHandlerHasItsOwnLocation) {
+  std::set<Location> seen;
+  int steps = 0;
+  for (std::string keyword : {"IM", "FDNC", "FDSW", "FDML"}) {
+    const HandlerSteps& s = FindMailerProfile(keyword)->steps;
+    for (Location l : {s.handoff_name, s.open, s.read, s.close, s.field_array,
+                       s.split, s.compose}) {
+      EXPECT_NE(l, Location{0}) << keyword;
+      seen.insert(l);
+      ++steps;
+    }
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(steps));
+}
+
+class HandleMailerTest : public ::testing::Test {
+ protected:
+  HandleMailerTest() : cwd_(dir_.path()) {}
+  ~HandleMailerTest() override { CloseAllTextFiles(); }
+
+  TempDir dir_;
+  ScopedWorkingDirectory cwd_;
+};
+
+TEST_F(HandleMailerTest, ReturnsTheLaunchLineOfEachProfile) {
+  WriteFile(dir_ / "DOBBS.BAT", "x 7200 y 5 /None /NONE\r\n");
+  WriteFile(dir_ / "dobbs7.bat", "x 16800 y 6 z /NONE\r\n");
+  struct {
+    std::string keyword;
+    std::string suffix;
+    std::string launch_line;
+  } cases[] = {
+      {"IM", "", "WILDCAT /B 9600 5"},
+      {"FDNC", "", "WILDCAT /B 9600MNP 5"},
+      {"FDSW", "", "WILDCAT /B 9600 5"},
+      {"FDSW", "7", "WILDCAT /B 9600 5"},  // Only FDML reads the suffix.
+      {"FDML", "", "WILDCAT /B 9600 5"},
+      {"FDML", "7", "WILDCAT /B 19200 6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword + " " + c.suffix);
+    Text line;
+    auto outcome = CaptureRun([&] {
+      line = HandleMailer(*FindMailerProfile(c.keyword), "3", c.suffix);
+    });
+    EXPECT_EQ(outcome.status, testing::kDidNotEnd) << outcome.console;
+    EXPECT_EQ(line, c.launch_line);
+  }
+}
+
+TEST_F(HandleMailerTest, EachJoinOfTheFdmlHandoffNameHasItsOwnLocation) {
+  const MailerProfile& fdml = *FindMailerProfile("FDML");
+  struct {
+    std::size_t suffix_length;
+    std::string console;
+  } cases[] = {
+      // "dobbs" + suffix is past the limit.
+      {kMaxTextLength - 4, "\nError 15 at pgm-ctr: 501\n"},
+      // "dobbs" + suffix fits; ".bat" does not.
+      {kMaxTextLength - 5, "\nError 15 at pgm-ctr: 508\n"},
+      {kMaxTextLength - 8, "\nError 15 at pgm-ctr: 508\n"},
+      // The whole name fits; the name rules then find no such file.
+      {kMaxTextLength - 9, "\nError 53 at pgm-ctr: 502\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix_length);
+    auto outcome = CaptureRun(
+        [&] { HandleMailer(fdml, "3", Text(c.suffix_length, 's')); });
+    EXPECT_EQ(outcome.console, c.console);
+  }
+}
+
+}  // namespace
+}  // namespace ziri
