@@ -5,6 +5,7 @@
 #include "entry/main_program.h"
 #include "frame/run_end.h"
 #include "host/console.h"
+#include "host/signals.h"
 
 #ifndef ZIRI_VERSION
 #define ZIRI_VERSION "0.0.0"
@@ -36,6 +37,7 @@ int Print(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::PrepareProcess();
   if (argc == 2) {
     std::string_view only = argv[1];
     if (only == "--help" || only == "-h") return Print(kUsage);

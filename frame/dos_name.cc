@@ -38,17 +38,36 @@ void ConsiderEntry(void* context, std::string_view entry) {
 
 constexpr ErrorNumber kPathNotFound = ErrorNumber::kPathNotFound;
 
+// Looks `spelling` up in `directory` without listing it. Returns 0 when it
+// exists, else the errno.
+int LookUp(const std::string& directory, std::string_view spelling) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path.append(spelling);
+  host::FileInfo info;
+  return host::LinkStatus(path, &info);
+}
+
+// Returns `component` with its ASCII letters in one case.
+std::string InCase(std::string_view component, bool upper) {
+  std::string out(component);
+  for (char& c : out) {
+    if (upper) {
+      c = UpperAscii(c);
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c + 0x20);
+    }
+  }
+  return out;
+}
+
 // Finds the spelling of `component` in `directory` and puts it in
 // `*spelling`. Returns the error number when the lookup fails.
 std::optional<ErrorNumber> MatchComponent(const std::string& directory,
                                           std::string_view component,
                                           std::string* spelling) {
-  std::string exact = directory;
-  if (!exact.empty() && exact.back() != '/') exact += '/';
-  exact.append(component);
   spelling->assign(component);
-  host::FileInfo info;
-  int err = host::LinkStatus(exact, &info);
+  int err = LookUp(directory, component);
   if (err == 0) return std::nullopt;
   if (err == ENOTDIR) return kPathNotFound;
   if (err != ENOENT) return ErrorNumberForErrno(err, Transfer::kRead);
@@ -57,6 +76,17 @@ std::optional<ErrorNumber> MatchComponent(const std::string& directory,
   err = host::ListDirectory(directory.empty() ? "." : directory, ConsiderEntry,
                             &search);
   if (err == ENOENT || err == ENOTDIR) return kPathNotFound;
+  if (err == EACCES) {
+    // A directory that may be searched but not listed: the two spellings a
+    // DOS-minded writer uses can still be looked up one by one.
+    for (bool upper : {true, false}) {
+      std::string candidate = InCase(component, upper);
+      if (candidate != component && LookUp(directory, candidate) == 0) {
+        *spelling = std::move(candidate);
+        return std::nullopt;
+      }
+    }
+  }
   if (err != 0) return ErrorNumberForErrno(err, Transfer::kRead);
   if (!search.best.empty()) *spelling = std::move(search.best);
   return std::nullopt;
@@ -68,6 +98,11 @@ Text ApplyFileNameRules(std::string_view name, Location location) {
   Text ruled = MakeText(name.substr(0, kMaxFileNameLength), location);
   for (char& c : ruled) c = UpperAscii(c);
   if (ruled.empty() || ruled.find_first_of("*?") != Text::npos) {
+    StopWithError(ErrorNumber::kBadFileName, location);
+  }
+  // Only a device name, which its first five bytes decide, may be longer:
+  // cutting any other name would reach a different file.
+  if (name.size() > kMaxFileNameLength && DeviceOf(ruled) == Device::kNone) {
     StopWithError(ErrorNumber::kBadFileName, location);
   }
   return ruled;

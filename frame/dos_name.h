@@ -15,9 +15,10 @@ namespace ziri {
 
 inline constexpr std::size_t kMaxFileNameLength = 255;
 
-// Returns `name` cut to its first 255 bytes with a to z upper-cased (and no
-// other byte). Stops the run with error 64 at `location` when the result is
-// empty or holds "*" or "?".
+// Returns `name` with a to z upper-cased (and no other byte). Stops the run
+// with error 64 at `location` when it is empty, holds "*" or "?" in its
+// first 255 bytes, or is longer than 255 bytes without being a device name
+// (whose first 255 bytes are returned).
 Text ApplyFileNameRules(std::string_view name, Location location);
 
 enum class Device {

@@ -16,18 +16,23 @@ using testing::ScopedWorkingDirectory;
 using testing::TempDir;
 using testing::WriteFile;
 
-TEST(ApplyFileNameRulesTest, CutsAndUpperCasesOnlyAsciiLetters) {
+TEST(ApplyFileNameRulesTest, UpperCasesOnlyAsciiLetters) {
   EXPECT_EQ(ApplyFileNameRules("dobbs.bat", Location::kImHandoffOpen),
             "DOBBS.BAT");
   EXPECT_EQ(ApplyFileNameRules("a\x81\xA4z.b", Location::kImHandoffOpen),
             "A\x81\xA4Z.B");
-  std::string long_name(300, 'x');
-  EXPECT_EQ(ApplyFileNameRules(long_name, Location::kImHandoffOpen),
+  EXPECT_EQ(ApplyFileNameRules(std::string(255, 'x'), Location::kImHandoffOpen),
             std::string(255, 'X'));
+  // A device name may be longer: its first five bytes decide.
+  EXPECT_EQ(ApplyFileNameRules("null:" + std::string(300, 'x'),
+                               Location::kImHandoffOpen),
+            "NULL:" + std::string(250, 'X'));
 }
 
-TEST(ApplyFileNameRulesTest, EmptyOrWildcardIsError64) {
-  for (std::string name : {"", "dobbs*.bat", "ZIRI?.BAT", "*"}) {
+TEST(ApplyFileNameRulesTest, EmptyWildcardOrTooLongIsError64) {
+  const std::string names[] = {"", "dobbs*.bat", "ZIRI?.BAT", "*",
+                               std::string(256, 'x')};
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     auto outcome = CaptureRun(
         [&] { ApplyFileNameRules(name, Location::kFdmlHandoffOpen); });

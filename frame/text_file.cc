@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "frame/dos_name.h"
@@ -22,8 +23,19 @@ constexpr char kEndOfFile = 0x1A;
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxTemporaryAttempts = 100;
 constexpr int kStandardInput = 0;
+// A new file: read and write for everyone the umask lets through.
+constexpr unsigned kNewFileMode = 0666;
 
 enum class Mode { kClosed, kReading, kWriting };
+
+// How a disk file open for writing reaches its target.
+enum class Placement {
+  kInPlace,  // The target itself, emptied: a device, a FIFO, or a file
+             // whose identity replacing would change.
+  kUnnamed,  // A file without a name, named and renamed over the target at
+             // the close.
+  kNamed,    // A hidden named file, renamed over the target at the close.
+};
 
 // The state of file number 1. There is only ever one open file, so it lives
 // here rather than on the heap.
@@ -36,11 +48,19 @@ struct OpenFile {
   std::size_t begin = 0;
   std::size_t end = 0;
   bool at_end = false;
-  // Writing a disk file: the new file and what it replaces on close. An
-  // empty temporary path means the target is written in place (a device
-  // node or FIFO, which cannot be replaced).
-  std::string temporary;
+  // Writing a disk file.
+  Placement placement = Placement::kInPlace;
   std::string target;
+  std::string directory;
+  // The hidden name of the new file, once it has one.
+  std::string temporary;
+  // The file being replaced, whose mode and owner the new one takes.
+  bool replacing = false;
+  host::FileInfo replaced;
+  // In place: a second descriptor that cuts the file to nothing when the
+  // run stops before it is whole, and the signals held off meanwhile.
+  int keep = -1;
+  std::optional<host::SignalBlock> hold;
 };
 
 OpenFile g_file;
@@ -60,6 +80,12 @@ OpenFile g_file;
     FailWithCode(SystemErrorCode::kPathNotFound, location);
   }
   Fail(err, Transfer::kWrite, location);
+}
+
+// True for the answers of a file system that keeps no Unix modes or owners
+// (FAT through FUSE, some network shares).
+bool KeepsNoModes(int err) {
+  return err == EPERM || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
 }
 
 void CheckFree(int file_number, Location location) {
@@ -95,8 +121,18 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// In a shared directory (sticky, writable by others) only an entry that we
+// or the directory's owner own may be trusted: anyone else may have planted
+// it there. The kernel's protected_symlinks rule, applied whatever the
+// system's setting.
+bool TrustedInSharedDirectory(const host::FileInfo& entry,
+                              const host::FileInfo& directory) {
+  return entry.uid == host::EffectiveUserId() || entry.uid == directory.uid;
+}
+
 // Follows symbolic links from `path` to the file they finally name, which
-// may not exist yet. Returns 0 or an errno.
+// may not exist yet. A link in a shared directory that neither we nor the
+// directory's owner own is not followed (EACCES). Returns 0 or an errno.
 int FollowLinks(std::string* path, host::FileInfo* info, bool* exists) {
   for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
     int err = host::LinkStatus(*path, info);
@@ -109,6 +145,14 @@ int FollowLinks(std::string* path, host::FileInfo* info, bool* exists) {
       *exists = true;
       return 0;
     }
+    host::FileInfo directory;
+    if (err = host::PathStatus(DirectoryOf(*path), &directory); err != 0) {
+      return err;
+    }
+    if (host::IsSharedDirectory(directory) &&
+        !TrustedInSharedDirectory(*info, directory)) {
+      return EACCES;
+    }
     std::string link;
     if (err = host::ReadLink(*path, &link); err != 0) return err;
     *path = link.starts_with('/') ? link : DirectoryOf(*path) + '/' + link;
@@ -116,27 +160,174 @@ int FollowLinks(std::string* path, host::FileInfo* info, bool* exists) {
   return ELOOP;
 }
 
-// Creates the hidden file that takes the new contents, and records it so
-// that a termination signal removes it. Returns 0 or an errno.
-int CreateTemporary(const std::string& directory, unsigned mode, int* fd) {
-  host::TerminationSignalBlock block;
+// Whether replacing `target` would give the batch another identity: a
+// second name would keep the old bytes, or the owner or group would change
+// and cannot be set back.
+bool ReplacingChangesIdentity(const host::FileInfo& target) {
+  if (target.links > 1) return true;
+  if (host::EffectiveUserId() == 0) return false;  // May set both back.
+  return target.uid != host::EffectiveUserId() || !host::IsOwnGroup(target.gid);
+}
+
+// Whether the batch may be written in place in `directory`: in a shared
+// directory only a file with one name that we or the directory's owner own,
+// so that a planted hard link never aims our writes at another file.
+bool MayWriteInPlace(const host::FileInfo& target,
+                     const std::string& directory, Location location) {
+  host::FileInfo info;
+  if (int err = host::PathStatus(directory, &info); err != 0) {
+    FailOpeningForWriting(err, location);
+  }
+  if (!host::IsSharedDirectory(info)) return true;
+  return target.links == 1 && TrustedInSharedDirectory(target, info);
+}
+
+// Opens the target itself for writing: locked against another writer, then
+// emptied, with every signal held off until it is whole and closed.
+void OpenInPlace(const std::string& path, Location location) {
+  int fd;
+  if (int err = host::OpenExistingForWriting(path, false, &fd); err != 0) {
+    FailOpeningForWriting(err, location);
+  }
+  g_file.fd = fd;
+  g_file.mode = Mode::kWriting;
+  g_file.placement = Placement::kInPlace;
+  if (int err = host::LockExclusive(fd); err != 0) {
+    if (err == EWOULDBLOCK) {
+      FailWithCode(SystemErrorCode::kLockViolation, location);
+    }
+    Fail(err, Transfer::kWrite, location);
+  }
+  int keep;
+  if (int err = host::Duplicate(fd, &keep); err != 0) {
+    Fail(err, Transfer::kWrite, location);
+  }
+  g_file.keep = keep;
+  g_file.hold.emplace();
+  if (int err = host::Truncate(fd); err != 0) {
+    Fail(err, Transfer::kWrite, location);
+  }
+}
+
+// Calls `take(name)` with the hidden names .ziri-PID-0.tmp, -1, ... in the
+// target's directory until it does not answer EEXIST, and keeps the name
+// that it took. Returns 0 or the errno.
+template <typename Take>
+int TakeHiddenName(Take take) {
   const std::string stem =
-      directory + "/.ziri-" + std::to_string(host::ProcessId()) + '-';
+      g_file.directory + "/.ziri-" + std::to_string(host::ProcessId()) + '-';
   for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
     std::string candidate = stem + std::to_string(attempt) + ".tmp";
-    int err = host::CreateExclusive(candidate, mode, fd);
+    int err = take(candidate);
     if (err == EEXIST) continue;
-    if (err != 0) return err;
-    g_file.temporary = std::move(candidate);
-    host::ArmTemporaryFile(g_file.temporary);
-    return 0;
+    if (err == 0) g_file.temporary = std::move(candidate);
+    return err;
   }
   return EEXIST;
 }
 
+// Creates the hidden named file that takes the new contents, and records it
+// so that a signal that ends the run removes it. Returns 0 or an errno.
+int CreateNamedTemporary(int* fd) {
+  host::SignalBlock block;
+  int err = TakeHiddenName([fd](const std::string& name) {
+    return host::CreateExclusive(name, kNewFileMode, fd);
+  });
+  if (err == 0) host::ArmTemporaryFile(g_file.temporary);
+  return err;
+}
+
+// Opens a disk file for writing: the checks on the target, then the way it
+// is to be written.
+void OpenDiskFileForWriting(const Text& ruled, Location location) {
+  std::string path = ResolveOrStop(ruled, location);
+  host::FileInfo target;
+  bool exists = false;
+  if (int err = FollowLinks(&path, &target, &exists); err != 0) {
+    FailOpeningForWriting(err, location);
+  }
+  g_file.directory = DirectoryOf(path);
+  if (exists) {
+    if (target.is_directory || (target.mode & 0222) == 0) {
+      FailWithCode(SystemErrorCode::kAccessDenied, location);
+    }
+    if (!target.is_regular) {
+      // A device or FIFO is written where it is; renaming over it would
+      // replace the node itself. Non-blocking: a FIFO without a reader
+      // fails at once.
+      int fd;
+      if (int err = host::OpenExistingForWriting(path, true, &fd); err != 0) {
+        FailOpeningForWriting(err, location);
+      }
+      g_file.fd = fd;
+      g_file.mode = Mode::kWriting;
+      return;
+    }
+    // Whether the system would let us write here; changes nothing.
+    if (int err = host::CheckWritable(path); err != 0) {
+      FailOpeningForWriting(err, location);
+    }
+    if (ReplacingChangesIdentity(target) &&
+        MayWriteInPlace(target, g_file.directory, location)) {
+      OpenInPlace(path, location);
+      return;
+    }
+  }
+  int fd;
+  int err = host::CreateUnnamed(g_file.directory, kNewFileMode, &fd);
+  Placement placement = Placement::kUnnamed;
+  if (err == 0 && !host::CanNameUnnamedFiles()) {
+    host::Close(fd);
+    err = EOPNOTSUPP;
+  }
+  if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
+    placement = Placement::kNamed;
+    err = CreateNamedTemporary(&fd);
+  }
+  if ((err == EACCES || err == EPERM) && exists &&
+      MayWriteInPlace(target, g_file.directory, location)) {
+    // The directory takes no new entry, but the batch itself may be
+    // written.
+    OpenInPlace(path, location);
+    return;
+  }
+  if (err != 0) FailOpeningForWriting(err, location);
+  g_file.fd = fd;
+  g_file.mode = Mode::kWriting;
+  g_file.placement = placement;
+  g_file.target = std::move(path);
+  g_file.replacing = exists;
+  g_file.replaced = target;
+}
+
+// Gives a new file the mode and owner of the file it replaces, or the owner
+// write bit that a new file needs to be written again. Done at the close:
+// a write by an unprivileged user would clear setuid and setgid bits.
+int ApplyModeAndOwner(int fd) {
+  if (!g_file.replacing) {
+    host::FileInfo info;
+    if (int err = host::FileStatus(fd, &info); err != 0) return err;
+    if ((info.mode & 0200) != 0) return 0;
+    int err = host::SetMode(fd, info.mode | 0200);
+    return KeepsNoModes(err) ? 0 : err;
+  }
+  const host::FileInfo& old = g_file.replaced;
+  if (old.uid != host::EffectiveUserId() ||
+      old.gid != host::EffectiveGroupId()) {
+    // Only root replaces a file it does not own and may set the owner;
+    // anyone else may at most change the group to one of its own.
+    int err = host::SetOwner(fd, old.uid, old.gid);
+    if (err != 0 && host::EffectiveUserId() == 0 && !KeepsNoModes(err)) {
+      return err;
+    }
+  }
+  int err = host::SetMode(fd, old.mode);
+  return KeepsNoModes(err) ? 0 : err;
+}
+
 void DiscardTemporary() {
   if (g_file.temporary.empty()) return;
-  host::TerminationSignalBlock block;
+  host::SignalBlock block;
   host::Unlink(g_file.temporary);
   host::DisarmTemporaryFile();
   g_file.temporary.clear();
@@ -148,70 +339,55 @@ void Reset() {
   g_file.fd = -1;
   g_file.begin = g_file.end = 0;
   g_file.at_end = false;
-  g_file.temporary.clear();
+  g_file.placement = Placement::kInPlace;
   g_file.target.clear();
+  g_file.directory.clear();
+  g_file.temporary.clear();
+  g_file.replacing = false;
+  g_file.keep = -1;
+  g_file.hold.reset();
 }
 
-// Opens a disk file for writing: the checks on the target, then the new
-// file that will replace it.
-void OpenDiskFileForWriting(const Text& ruled, Location location) {
-  std::string path = ResolveOrStop(ruled, location);
-  host::FileInfo target;
-  bool exists = false;
-  if (int err = FollowLinks(&path, &target, &exists); err != 0) {
-    FailOpeningForWriting(err, location);
+// Puts a new file that was written whole in place of its target: named
+// (when it has no name yet), closed, renamed. Every signal is held off
+// until the rename is done, so none can end the run between the steps. A
+// failure keeps the old target and removes the new file.
+void PutInPlace(int fd, Location location) {
+  if (int err = ApplyModeAndOwner(fd); err != 0) {
+    host::Close(fd);
+    Fail(err, Transfer::kWrite, location);
   }
-  unsigned mode = 0666;  // For a new file; the umask applies.
-  if (exists) {
-    if (target.is_directory || (target.mode & 0222) == 0) {
-      FailWithCode(SystemErrorCode::kAccessDenied, location);
-    }
-    // Opening without truncation asks the system whether it would let us
-    // write here, and changes nothing.
-    int probe;
-    if (int err =
-            host::OpenExistingForWriting(path, !target.is_regular, &probe);
-        err != 0) {
-      FailOpeningForWriting(err, location);
-    }
-    if (!target.is_regular) {
-      // A device or FIFO is written where it is; renaming over it would
-      // replace the node itself.
-      g_file.fd = probe;
-      g_file.mode = Mode::kWriting;
-      return;
-    }
-    host::Close(probe);
-    mode = 0600;  // Until the old bits are copied below.
-  }
-  int fd;
-  if (int err = CreateTemporary(DirectoryOf(path), mode, &fd); err != 0) {
-    FailOpeningForWriting(err, location);
-  }
-  g_file.fd = fd;
-  g_file.mode = Mode::kWriting;
-  g_file.target = std::move(path);
-  if (exists) {
-    // The replacement keeps the owner (where we may set it) and the
-    // permission bits of the file it replaces.
-    if (target.uid != host::EffectiveUserId() ||
-        target.gid != host::EffectiveGroupId()) {
-      host::SetOwner(fd, target.uid, target.gid);
-    }
-    if (int err = host::SetMode(fd, target.mode); err != 0) {
-      FailOpeningForWriting(err, location);
+  host::SignalBlock block;
+  if (g_file.placement == Placement::kUnnamed) {
+    int err = TakeHiddenName([fd](const std::string& name) {
+      return host::NameUnnamedFile(fd, name);
+    });
+    if (err != 0) {
+      host::Close(fd);
+      Fail(err, Transfer::kWrite, location);
     }
   }
+  if (int err = host::Close(fd); err != 0)
+    Fail(err, Transfer::kWrite, location);
+  if (int err = host::Rename(g_file.temporary, g_file.target); err != 0) {
+    Fail(err, Transfer::kWrite, location);
+  }
+  host::DisarmTemporaryFile();
+  g_file.temporary.clear();
 }
 
 // Reads the next piece of the file into the read-ahead buffer. Returns
 // false at the end of the file.
+// A Ctrl+C before or during a read ends the run as a break does: the read
+// may wait for ever (a FIFO whose writer is silent), and the SIGINT handler
+// interrupts it.
 bool Refill(Location location) {
   std::size_t got = 0;
-  if (int err =
-          host::Read(g_file.fd, g_file.buffer, sizeof g_file.buffer, &got);
-      err != 0) {
-    Fail(err, Transfer::kRead, location);
+  for (;;) {
+    ActOnBreakRequest();
+    int err = host::Read(g_file.fd, g_file.buffer, sizeof g_file.buffer, &got);
+    if (err == 0) break;
+    if (err != EINTR) Fail(err, Transfer::kRead, location);
   }
   g_file.begin = 0;
   g_file.end = got;
@@ -220,7 +396,8 @@ bool Refill(Location location) {
 }
 
 // Moves the next line of the read-ahead buffer into `line`; returns true
-// when it ended at CR, false at the end of the file or Ctrl-Z.
+// when it ended at CR or LF (left unread), false at the end of the file or
+// Ctrl-Z.
 bool TakeLine(Text& line, Location location) {
   for (;;) {
     if (g_file.begin == g_file.end && (g_file.at_end || !Refill(location))) {
@@ -230,7 +407,7 @@ bool TakeLine(Text& line, Location location) {
     std::size_t available = g_file.end - g_file.begin;
     std::size_t run = 0;
     while (run < available && from[run] != kCarriageReturn &&
-           from[run] != kEndOfFile) {
+           from[run] != kLineFeed && from[run] != kEndOfFile) {
       ++run;
     }
     AppendText(line, std::string_view(from, run), location);
@@ -246,9 +423,9 @@ bool TakeLine(Text& line, Location location) {
   }
 }
 
-// After a CR: takes one LF if it comes next.
-void TakeLineFeed(Location location) {
-  ++g_file.begin;
+// Takes the line end: a lone LF, or a CR and one LF if it comes next.
+void TakeLineEnd(Location location) {
+  if (g_file.buffer[g_file.begin++] == kLineFeed) return;
   if (g_file.begin == g_file.end && (g_file.at_end || !Refill(location))) {
     return;
   }
@@ -296,15 +473,17 @@ void OpenForReadingImpl(int file_number, const Text& name, Location location) {
   if (int err = host::OpenForReading(path, &fd); err != 0) {
     Fail(err, Transfer::kRead, location);
   }
+  g_file.fd = fd;
+  g_file.mode = Mode::kReading;
   host::FileInfo info;
   int err = host::FileStatus(fd, &info);
   if (err == 0 && info.is_directory) err = EISDIR;
-  if (err != 0) {
-    host::Close(fd);
-    Fail(err, Transfer::kRead, location);
-  }
-  g_file.fd = fd;
-  g_file.mode = Mode::kReading;
+  // Opened without waiting for a FIFO's writer; reading is to wait as usual.
+  // A regular file never waits, so it is spared the call.
+  if (err == 0 && !info.is_regular) err = host::ClearNonBlocking(fd);
+  if (err != 0) Fail(err, Transfer::kRead, location);
+  // A Ctrl+C from here on ends the run; one before changes nothing.
+  host::TakeBreakRequest();
 }
 
 void OpenForWritingImpl(int file_number, const Text& name, Location location) {
@@ -330,7 +509,7 @@ Text ReadTextLineImpl(int file_number, Location location) {
   CheckOpen(file_number, Mode::kReading, location);
   Text line;
   if (TakeLine(line, location)) {
-    TakeLineFeed(location);
+    TakeLineEnd(location);
     return line;
   }
   if (line.empty()) StopWithError(ErrorNumber::kInputPastEnd, location);
@@ -345,19 +524,19 @@ void CloseTextFileImpl(int file_number, Location location) {
   }
   int fd = g_file.fd;
   g_file.fd = -1;
-  int err = host::Close(fd);
-  if (g_file.mode == Mode::kWriting) {
-    if (err != 0) Fail(err, Transfer::kWrite, location);
-    if (!g_file.temporary.empty()) {
-      host::TerminationSignalBlock block;
-      if (err = host::Rename(g_file.temporary, g_file.target); err != 0) {
-        Fail(err, Transfer::kWrite, location);
-      }
-      host::DisarmTemporaryFile();
-      g_file.temporary.clear();
+  if (g_file.mode == Mode::kReading) {
+    if (int err = host::Close(fd); err != 0)
+      Fail(err, Transfer::kRead, location);
+  } else if (!g_file.target.empty()) {
+    PutInPlace(fd, location);
+  } else {
+    // In place: the file is whole once this close succeeds; until then the
+    // duplicate can still cut it.
+    if (int err = host::Close(fd); err != 0) {
+      Fail(err, Transfer::kWrite, location);
     }
-  } else if (err != 0) {
-    Fail(err, Transfer::kRead, location);
+    if (g_file.keep >= 0) host::Close(g_file.keep);
+    g_file.keep = -1;
   }
   Reset();
 }
@@ -398,6 +577,12 @@ void WriteTextLine(int file_number, std::string_view text, LineSteps steps) {
 
 void CloseAllTextFiles() {
   if (g_file.mode == Mode::kClosed) return;
+  if (g_file.keep >= 0) {
+    // An in-place file that did not get whole is cut to nothing: a batch
+    // that runs nothing rather than half a batch.
+    host::Truncate(g_file.keep);
+    host::Close(g_file.keep);
+  }
   if (g_file.fd >= 0 && g_file.device != Device::kKeyboard) {
     host::Close(g_file.fd);
   }

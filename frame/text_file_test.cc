@@ -63,8 +63,11 @@ TEST_F(TextFileTest, ReaderLineRules) {
     std::vector<std::string> lines;  // Read before error 62 ends the file.
   } cases[] = {
       {"abc\r\ndef\r\n", {"abc", "def"}},
-      {"abc\ndef\n", {"abc\ndef\n"}},
-      {"abc\r\n\ndef", {"abc", "\ndef"}},  // Only one LF goes with the CR.
+      {"abc\ndef\n", {"abc", "def"}},
+      {"abc\r\n\ndef", {"abc", "", "def"}},  // Only one LF goes with the CR.
+      {"abc\n\rdef", {"abc", "", "def"}},     // LF CR is two line ends.
+      {"\nabc", {"", "abc"}},
+      {"abc\n", {"abc"}},
       {"abc\rdef", {"abc", "def"}},
       {"abc\x1A"
        "def\r\n",

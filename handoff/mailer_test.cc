@@ -89,8 +89,8 @@ TEST_F(HandleMailerTest, EachJoinOfTheFdmlHandoffNameHasItsOwnLocation) {
       // "dobbs" + suffix fits; ".bat" does not.
       {kMaxTextLength - 5, "\nError 15 at pgm-ctr: 508\n"},
       {kMaxTextLength - 8, "\nError 15 at pgm-ctr: 508\n"},
-      // The whole name fits; the name rules then find no such file.
-      {kMaxTextLength - 9, "\nError 53 at pgm-ctr: 502\n"},
+      // The whole name fits, but is too long for a file name.
+      {kMaxTextLength - 9, "\nError 64 at pgm-ctr: 502\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suffix_length);

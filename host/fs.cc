@@ -2,14 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <charconv>
 
 namespace host {
 namespace {
+
+int OpenSystemCall(const char* path, int flags, unsigned mode) {
+  return open(path, flags, static_cast<mode_t>(mode));
+}
+
+SystemCalls g_calls = {.write = ::write, .open = OpenSystemCall};
 
 void Fill(const struct stat& st, FileInfo* info) {
   info->is_directory = S_ISDIR(st.st_mode);
@@ -18,11 +25,12 @@ void Fill(const struct stat& st, FileInfo* info) {
   info->mode = st.st_mode & 07777;
   info->uid = st.st_uid;
   info->gid = st.st_gid;
+  info->links = st.st_nlink;
 }
 
 int OpenRetrying(const std::string& path, int flags, unsigned mode, int* fd) {
   for (;;) {
-    int result = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    int result = g_calls.open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
     if (result >= 0) {
       *fd = result;
       return 0;
@@ -31,19 +39,29 @@ int OpenRetrying(const std::string& path, int flags, unsigned mode, int* fd) {
   }
 }
 
-}  // namespace
-
-int OpenForReading(const std::string& path, int* fd) {
-  return OpenRetrying(path, O_RDONLY, 0, fd);
+// "/proc/self/fd/N" for `fd`.
+std::string ProcPath(int fd) {
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, fd).ptr;
+  return "/proc/self/fd/" + std::string(digits, end);
 }
 
-int OpenExistingForWriting(const std::string& path, bool truncate, int* fd) {
-  int err = OpenRetrying(path, O_WRONLY | O_NONBLOCK | (truncate ? O_TRUNC : 0),
-                         0, fd);
-  if (err != 0) return err;
+}  // namespace
+
+bool IsSharedDirectory(const FileInfo& directory) {
+  return (directory.mode & S_ISVTX) != 0 && (directory.mode & S_IWOTH) != 0;
+}
+
+int OpenForReading(const std::string& path, int* fd) {
+  return OpenRetrying(path, O_RDONLY | O_NONBLOCK, 0, fd);
+}
+
+int OpenExistingForWriting(const std::string& path, bool nonblocking, int* fd) {
+  int err =
+      OpenRetrying(path, O_WRONLY | (nonblocking ? O_NONBLOCK : 0), 0, fd);
+  if (err != 0 || !nonblocking) return err;
   // Writes are to block as usual once the file is open.
-  int flags = fcntl(*fd, F_GETFL);
-  if (flags >= 0) fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK);
+  ClearNonBlocking(*fd);
   return 0;
 }
 
@@ -51,22 +69,45 @@ int CreateExclusive(const std::string& path, unsigned mode, int* fd) {
   return OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, mode, fd);
 }
 
-int Read(int fd, char* buffer, std::size_t size, std::size_t* got) {
-  for (;;) {
-    ssize_t n = read(fd, buffer, size);
-    if (n >= 0) {
-      *got = static_cast<std::size_t>(n);
-      return 0;
-    }
-    if (errno != EINTR) return errno;
+int CreateUnnamed(const std::string& directory, unsigned mode, int* fd) {
+  return OpenRetrying(directory, O_WRONLY | O_TMPFILE, mode, fd);
+}
+
+bool CanNameUnnamedFiles() {
+  // Naming goes through /proc; without it only a privileged process may use
+  // AT_EMPTY_PATH.
+  struct stat st;
+  return stat("/proc/self/fd", &st) == 0 || EffectiveUserId() == 0;
+}
+
+int NameUnnamedFile(int fd, const std::string& path) {
+  if (linkat(AT_FDCWD, ProcPath(fd).c_str(), AT_FDCWD, path.c_str(),
+             AT_SYMLINK_FOLLOW) == 0) {
+    return 0;
   }
+  if (errno != ENOENT) return errno;
+  // No /proc here: the privileged way names the descriptor itself.
+  return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+int ClearNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+  return 0;
+}
+
+int Read(int fd, char* buffer, std::size_t size, std::size_t* got) {
+  ssize_t n = read(fd, buffer, size);
+  if (n < 0) return errno;
+  *got = static_cast<std::size_t>(n);
+  return 0;
 }
 
 int WriteAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = write(fd, p, left);
+    ssize_t n = g_calls.write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -82,12 +123,40 @@ int WriteAll(int fd, std::string_view bytes) {
 int Close(int fd) {
   // Don't retry close on EINTR: Linux frees the descriptor before it reports
   // the interruption, and a retry could close a descriptor reused meanwhile.
-  return close(fd) == 0 ? 0 : errno;
+  // The data has reached the file either way, so EINTR is a success.
+  if (close(fd) == 0 || errno == EINTR) return 0;
+  return errno;
+}
+
+int Duplicate(int fd, int* copy) {
+  // Above the standard descriptors, like every other file of a run.
+  int result = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (result < 0) return errno;
+  *copy = result;
+  return 0;
+}
+
+int Truncate(int fd) {
+  for (;;) {
+    if (ftruncate(fd, 0) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int LockExclusive(int fd) {
+  return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
 int FileStatus(int fd, FileInfo* info) {
   struct stat st;
   if (fstat(fd, &st) != 0) return errno;
+  Fill(st, info);
+  return 0;
+}
+
+int PathStatus(const std::string& path, FileInfo* info) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno;
   Fill(st, info);
   return 0;
 }
@@ -108,6 +177,10 @@ int ReadLink(const std::string& path, std::string* target) {
   return 0;
 }
 
+int CheckWritable(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
 int SetMode(int fd, unsigned mode) {
   return fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
@@ -118,9 +191,31 @@ int SetOwner(int fd, unsigned uid, unsigned gid) {
              : errno;
 }
 
-unsigned EffectiveUserId() { return geteuid(); }
-unsigned EffectiveGroupId() { return getegid(); }
-int ProcessId() { return static_cast<int>(getpid()); }
+// The identities do not change during a run: asked once each.
+unsigned EffectiveUserId() {
+  static const unsigned id = geteuid();
+  return id;
+}
+
+unsigned EffectiveGroupId() {
+  static const unsigned id = getegid();
+  return id;
+}
+
+bool IsOwnGroup(unsigned gid) {
+  if (gid == EffectiveGroupId()) return true;
+  gid_t groups[256];
+  int count = getgroups(256, groups);
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] == gid) return true;
+  }
+  return false;
+}
+
+int ProcessId() {
+  static const int id = static_cast<int>(getpid());
+  return id;
+}
 
 int Rename(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
@@ -155,5 +250,7 @@ int ListDirectory(const std::string& path, EntryVisitor visit, void* context) {
   close(fd);
   return err;
 }
+
+SystemCalls& SystemCallsForTesting() { return g_calls; }
 
 }  // namespace host

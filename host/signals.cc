@@ -1,10 +1,13 @@
 #include "host/signals.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace host {
 namespace {
@@ -12,33 +15,100 @@ namespace {
 volatile sig_atomic_t g_break_requested = 0;
 volatile sig_atomic_t g_temporary_armed = 0;
 char g_temporary_path[PATH_MAX];
+bool g_removal_handlers_installed = false;
+
+// Signals whose default action ends the process, besides SIGINT (the break
+// request), SIGPIPE and SIGXFSZ (ignored), the real-time signals (added at
+// run time) and the crash signals below.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF, SIGXCPU, SIGSYS,  SIGTRAP, SIGPOLL, SIGPWR,
+};
+// Signals that a fault raises, and abort().
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+struct sigaction g_previous[NSIG];
 
 // Signal-safe.
 void OnInterrupt(int) { g_break_requested = 1; }
 
-// Signal-safe: unlink, signal and raise only.
-void OnTerminate(int sig) {
+// Signal-safe.
+void RemoveArmedTemporary() {
   if (g_temporary_armed) unlink(g_temporary_path);
+  g_temporary_armed = 0;
+}
+
+// Signal-safe: the signal stays blocked while this runs, so the raise takes
+// effect with the default action as soon as the handler returns.
+void OnEndingSignal(int sig) {
+  RemoveArmedTemporary();
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
-void Install(int sig, void (*handler)(int)) {
+// Signal-safe. For a fault, returning repeats the faulting instruction,
+// which then meets the handler that was there before (or the default), so
+// a sanitizer still reports the real access.
+void OnCrashSignal(int sig) {
+  RemoveArmedTemporary();
+  sigaction(sig, &g_previous[sig], nullptr);
+  if (sig == SIGABRT) raise(sig);
+}
+
+void Install(int sig, void (*handler)(int), int flags,
+             struct sigaction* previous = nullptr) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // Restart interrupted reads and writes: a Ctrl+C must not fail a file step.
-  action.sa_flags = SA_RESTART;
-  sigaction(sig, &action, nullptr);
+  action.sa_flags = flags;
+  sigaction(sig, &action, previous);
+}
+
+// Installs `handler` for `sig` unless the signal was ignored when the run
+// started (nohup): then it stays ignored.
+void InstallUnlessIgnored(int sig, void (*handler)(int)) {
+  struct sigaction previous {};
+  Install(sig, handler, SA_RESTART, &previous);
+  if (previous.sa_handler == SIG_IGN) sigaction(sig, &previous, nullptr);
+}
+
+void InstallRemovalHandlers() {
+  if (g_removal_handlers_installed) return;
+  g_removal_handlers_installed = true;
+  for (int sig : kEndingSignals) InstallUnlessIgnored(sig, OnEndingSignal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    InstallUnlessIgnored(sig, OnEndingSignal);
+  }
+  for (int sig : kCrashSignals) {
+    Install(sig, OnCrashSignal, SA_RESTART, &g_previous[sig]);
+  }
 }
 
 }  // namespace
 
+void PrepareProcess() {
+  // One call tells which of the three are closed.
+  pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  if (poll(standard, 3, 0) > 0) {
+    for (int fd = 0; fd < 3; ++fd) {
+      if ((standard[fd].revents & POLLNVAL) == 0) continue;
+      // The lowest free number is this one, as the lower ones are open.
+      int opened = open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY));
+      if (opened < 0) opened = open("/", O_RDONLY | O_DIRECTORY);
+      if (opened >= 0 && opened != fd) {
+        dup2(opened, fd);
+        close(opened);
+      }
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+}
+
 void InstallRunHandlers() {
-  Install(SIGINT, OnInterrupt);
-  Install(SIGTERM, OnTerminate);
-  Install(SIGHUP, OnTerminate);
-  Install(SIGXFSZ, SIG_IGN);
+  // No SA_RESTART: a read that waits (a FIFO) is to return EINTR, so that
+  // the break request can end it. Every other call retries on EINTR.
+  Install(SIGINT, OnInterrupt, 0);
+  Install(SIGXFSZ, SIG_IGN, 0);
 }
 
 bool TakeBreakRequest() {
@@ -49,15 +119,17 @@ bool TakeBreakRequest() {
 
 void RequestBreakForTesting() { g_break_requested = 1; }
 
-TerminationSignalBlock::TerminationSignalBlock() {
-  sigset_t block;
-  sigemptyset(&block);
-  sigaddset(&block, SIGTERM);
-  sigaddset(&block, SIGHUP);
-  sigprocmask(SIG_BLOCK, &block, &saved_);
+SignalBlock::SignalBlock() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &saved_);
 }
 
-TerminationSignalBlock::~TerminationSignalBlock() {
+SignalBlock::~SignalBlock() { Release(); }
+
+void SignalBlock::Release() {
+  if (!held_) return;
+  held_ = false;
   sigprocmask(SIG_SETMASK, &saved_, nullptr);
 }
 
@@ -65,6 +137,7 @@ bool ArmTemporaryFile(const std::string& path) {
   if (path.size() >= sizeof g_temporary_path) return false;
   std::memcpy(g_temporary_path, path.c_str(), path.size() + 1);
   g_temporary_armed = 1;
+  InstallRemovalHandlers();
   return true;
 }
 

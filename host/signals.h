@@ -1,5 +1,6 @@
-// Signal handling for a run: Ctrl+C as a break request, and removal of an
-// unfinished temporary file when the process is told to terminate.
+// Signal handling for a run: Ctrl+C as a break request, broken pipes as
+// failed writes, blocking every signal around steps that must not be cut
+// short, and removal of a named temporary file when a signal ends the run.
 #ifndef ZIRI_HOST_SIGNALS_H_
 #define ZIRI_HOST_SIGNALS_H_
 
@@ -9,10 +10,16 @@
 
 namespace host {
 
-// Installs the run's handlers: SIGINT only sets the break request; SIGTERM
-// and SIGHUP remove the armed temporary file and then end the process by
-// that signal; SIGXFSZ is ignored so that a file-size limit shows up as a
-// failing write.
+// Makes sure descriptors 0, 1 and 2 are open, so that no file of the run
+// takes their numbers: a closed one gets /dev/null (write-only for 0,
+// read-only for 1 and 2, so that a write to it still fails), or "/" where
+// /dev/null cannot be opened. Then ignores SIGPIPE, so that a write into a
+// closed pipe is a failed write. Call first.
+void PrepareProcess();
+
+// Installs the run's handlers: SIGINT only sets the break request and
+// interrupts a blocked read; SIGXFSZ is ignored so that a file-size limit
+// shows up as a failing write.
 void InstallRunHandlers();
 
 // Returns whether a break request is pending and clears it.
@@ -21,21 +28,29 @@ bool TakeBreakRequest();
 // Sets the break request as the SIGINT handler does (for tests).
 void RequestBreakForTesting();
 
-// Blocks SIGTERM and SIGHUP for its lifetime, so that a temporary file and
-// the record of it are created or retired together.
-class TerminationSignalBlock {
+// Blocks every signal that can be blocked for its lifetime, or until
+// Release.
+class SignalBlock {
  public:
-  TerminationSignalBlock();
-  ~TerminationSignalBlock();
-  TerminationSignalBlock(const TerminationSignalBlock&) = delete;
-  TerminationSignalBlock& operator=(const TerminationSignalBlock&) = delete;
+  SignalBlock();
+  ~SignalBlock();
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+  // Restores the mask that was there before; later calls do nothing.
+  void Release();
 
  private:
   sigset_t saved_;
+  bool held_ = true;
 };
 
-// Records `path` as the temporary file to remove if a termination signal
-// arrives. Returns false when the path does not fit the record.
+// Records `path` as a named temporary file and makes sure a signal that
+// ends the process removes it first: a signal whose default action ends
+// the process removes the file and ends the process by that signal (one
+// that was ignored when the run started stays ignored); a crash signal
+// removes it and goes on to the handler that was there before. Call with
+// signals blocked (SignalBlock), from creating the file until this returns.
+// Returns false when the path does not fit the record.
 bool ArmTemporaryFile(const std::string& path);
 void DisarmTemporaryFile();
 

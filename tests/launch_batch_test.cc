@@ -76,7 +76,10 @@ TEST(LaunchBatchTest, LineShapes) {
       {"IM", "4", "x 9600 y 7 /\r\nsecond line\r\n", "WILDCAT /B 9600 7"},
       {"IM", "4", "x 9600 y 7 /", "WILDCAT /B 9600 7"},
       {"IM", "4", "x 9600 y 7 /\x1Atrailer", "WILDCAT /B 9600 7"},
-      {"IM", "4", "x 9600\n y 7 /\r\n", "WILDCAT /B 9600\n 7"},
+      // A lone LF ends the line as CR LF does.
+      {"IM", "4", "x 9600\n y 7 /\r\n", "WILDCAT /B 9600MNP "},
+      {"FDNC", "3", "BBS 9600 1 5\n", "WILDCAT /B 9600 5"},
+      {"IM", "4", "x 9600 y 7 /None\n", "WILDCAT /B 9600 7"},
   };
   for (const auto& job : jobs) ExpectJob(job);
 }
