@@ -172,8 +172,8 @@ bool ReplacingChangesIdentity(const host::FileInfo& target) {
 // Whether the batch may be written in place in `directory`: in a shared
 // directory only a file with one name that we or the directory's owner own,
 // so that a planted hard link never aims our writes at another file.
-bool MayWriteInPlace(const host::FileInfo& target,
-                     const std::string& directory, Location location) {
+bool MayWriteInPlace(const host::FileInfo& target, const std::string& directory,
+                     Location location) {
   host::FileInfo info;
   if (int err = host::PathStatus(directory, &info); err != 0) {
     FailOpeningForWriting(err, location);

@@ -65,7 +65,7 @@ TEST_F(TextFileTest, ReaderLineRules) {
       {"abc\r\ndef\r\n", {"abc", "def"}},
       {"abc\ndef\n", {"abc", "def"}},
       {"abc\r\n\ndef", {"abc", "", "def"}},  // Only one LF goes with the CR.
-      {"abc\n\rdef", {"abc", "", "def"}},     // LF CR is two line ends.
+      {"abc\n\rdef", {"abc", "", "def"}},    // LF CR is two line ends.
       {"\nabc", {"", "abc"}},
       {"abc\n", {"abc"}},
       {"abc\rdef", {"abc", "def"}},
