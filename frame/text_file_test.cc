@@ -1,12 +1,16 @@
 #include "frame/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "frame/run_end.h"
+#include "host/fs.h"
 #include "tests/support/run_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -181,13 +185,42 @@ TEST_F(TextFileTest, ReplacementKeepsModeLinkAndNoTemporary) {
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"LINK.TXT", "real.txt"}));
 }
 
-TEST_F(TextFileTest, NewFileTakesTheUmask) {
-  mode_t old = umask(027);
-  EXPECT_EQ(WriteAll("new.txt", {"x"}).status, 0);
-  umask(old);
+// The permission bits of `path`, setuid, setgid and sticky included.
+unsigned ModeOf(const std::string& path) {
   struct stat st;
-  ASSERT_EQ(stat((dir_ / "NEW.TXT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(TextFileTest, NewFileTakesTheUmaskAndStaysWritable) {
+  struct {
+    mode_t umask;
+    unsigned mode;
+  } cases[] = {
+      {022, 0644}, {027, 0640}, {077, 0600}, {0277, 0600}, {0777, 0200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.umask);
+    mode_t old = umask(c.umask);
+    EXPECT_EQ(WriteAll("new.txt", {"x"}).status, 0);
+    // Written again: the first run must not have made it read-only.
+    EXPECT_EQ(WriteAll("new.txt", {"y"}).status, 0);
+    umask(old);
+    EXPECT_EQ(ModeOf(dir_ / "NEW.TXT"), c.mode);
+    EXPECT_EQ(ReadFile(dir_ / "NEW.TXT"), "y\r\n");
+    std::remove((dir_ / "NEW.TXT").c_str());
+  }
+}
+
+TEST_F(TextFileTest, ReplacementKeepsEveryModeBit) {
+  // Read-only means no write bit at all: 0464 is writable by its group.
+  for (unsigned mode : {0464u, 0200u, 04755u, 02755u, 01644u, 06711u}) {
+    SCOPED_TRACE(mode);
+    WriteFile(dir_ / "OUT.TXT", "old");
+    chmod((dir_ / "OUT.TXT").c_str(), mode);
+    EXPECT_EQ(WriteAll("out.txt", {"new"}).status, 0);
+    EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "new\r\n");
+    EXPECT_EQ(ModeOf(dir_ / "OUT.TXT"), mode);
+  }
 }
 
 TEST_F(TextFileTest, OpeningForWritingFailsBeforeTouchingAnything) {
@@ -224,6 +257,97 @@ TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(outcome.status, 61);
   EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "old contents");
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OUT.TXT"}));
+}
+
+// Refuses the unnamed file, as a file system without O_TMPFILE does.
+int OpenWithoutUnnamedFiles(const char* path, int flags, unsigned mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return open(path, flags, static_cast<mode_t>(mode));
+}
+
+TEST_F(TextFileTest, WithoutUnnamedFilesAHiddenNamedFileIsUsed) {
+  host::SystemCalls saved = host::SystemCallsForTesting();
+  host::SystemCallsForTesting().open = OpenWithoutUnnamedFiles;
+  // Another run's hidden file with our first name is left alone.
+  const std::string taken = ".ziri-" + std::to_string(getpid()) + "-0.tmp";
+  WriteFile(dir_ / taken, "someone else's");
+  WriteFile(dir_ / "OUT.TXT", "old");
+  auto outcome = WriteAll("out.txt", {"new"});
+  host::SystemCallsForTesting() = saved;
+  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "new\r\n");
+  EXPECT_EQ(ReadFile(dir_ / taken), "someone else's");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{taken, "OUT.TXT"}));
+}
+
+TEST_F(TextFileTest, ASecondHardLinkIsWrittenInPlace) {
+  WriteFile(dir_ / "OUT.TXT", std::string(100, 'o'));
+  link((dir_ / "OUT.TXT").c_str(), (dir_ / "other").c_str());
+  EXPECT_EQ(WriteAll("out.txt", {"new"}).status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "new\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "other"), "new\r\n");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OUT.TXT", "other"}));
+}
+
+TEST_F(TextFileTest, AnInPlaceFileThatFailsIsCutToNothing) {
+  WriteFile(dir_ / "OUT.TXT", "old contents");
+  link((dir_ / "OUT.TXT").c_str(), (dir_ / "other").c_str());
+  auto outcome = CaptureRun([] {
+    OpenForWriting(kFileNumber, "out.txt", Location::kBatchOpen);
+    WriteTextLine(kFileNumber, "half", kLine);
+    StopWithError(ErrorNumber::kDiskFull, Location::kBatchLine3Text);
+  });
+  EXPECT_EQ(outcome.status, 61);
+  EXPECT_EQ(ReadFile(dir_ / "other"), "");
+}
+
+TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
+  mkdir((dir_ / "SHARED").c_str(), 01777);
+  chmod((dir_ / "SHARED").c_str(), 01777);
+  mkdir((dir_ / "OPEN").c_str(), 0777);
+  chmod((dir_ / "OPEN").c_str(), 0777);
+  struct {
+    std::string link;     // In dir_, pointing at dir_/victim.
+    uid_t owner;          // Of the link.
+    std::string console;  // Empty: followed.
+  } cases[] = {
+      {"SHARED/ZIRI.BAT", 65534, "\nError 75 at pgm-ctr: 602\n"},
+      {"SHARED/ZIRI.BAT", 0, ""},
+      {"OPEN/ZIRI.BAT", 65534, ""},  // Not sticky: links are followed.
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link + " owned by " + std::to_string(c.owner));
+    WriteFile(dir_ / "victim", "precious");
+    symlink((dir_ / "victim").c_str(), (dir_ / c.link).c_str());
+    lchown((dir_ / c.link).c_str(), c.owner, c.owner);
+    auto outcome = WriteAll(c.link, {"new"});
+    EXPECT_EQ(outcome.console, c.console);
+    EXPECT_EQ(ReadFile(dir_ / "victim"),
+              c.console.empty() ? "new\r\n" : "precious");
+    struct stat st;
+    EXPECT_EQ(lstat((dir_ / c.link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    std::remove((dir_ / c.link).c_str());
+  }
+  // A chain whose second hop is another user's link in the shared
+  // directory.
+  WriteFile(dir_ / "victim", "precious");
+  symlink((dir_ / "victim").c_str(), (dir_ / "SHARED/hop").c_str());
+  lchown((dir_ / "SHARED/hop").c_str(), 65534, 65534);
+  symlink("SHARED/hop", (dir_ / "CHAIN.TXT").c_str());
+  EXPECT_EQ(WriteAll("chain.txt", {"new"}).console,
+            "\nError 75 at pgm-ctr: 602\n");
+  EXPECT_EQ(ReadFile(dir_ / "victim"), "precious");
+  // Another user's hard link there is replaced, never written through.
+  link((dir_ / "victim").c_str(), (dir_ / "SHARED/HARD.TXT").c_str());
+  chown((dir_ / "victim").c_str(), 65534, 65534);
+  EXPECT_EQ(WriteAll("shared\\hard.txt", {"new"}).status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "SHARED/HARD.TXT"), "new\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "victim"), "precious");
 }
 
 TEST_F(TextFileTest, Devices) {
