@@ -1,7 +1,7 @@
-// ReadTextLine on arbitrary file contents: a line never holds a CR or a
-// Ctrl-Z, it is the bytes up to the first CR or Ctrl-Z (one LF after a CR
-// is taken along), lines are at most 32750 bytes, and the file ends in
-// error 62 or 15, never in anything else.
+// ReadTextLine on arbitrary file contents: a line never holds a CR, an LF
+// or a Ctrl-Z, it is the bytes up to the first CR, LF or Ctrl-Z (one LF
+// after a CR is taken along), lines are at most 32750 bytes, and the file
+// ends in error 62 or 15, never in anything else.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,7 +22,8 @@ int ExpectedLines(std::string_view bytes, std::vector<std::string>* lines) {
   std::size_t at = 0;
   for (;;) {
     std::size_t end = at;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != 0x1A) {
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' &&
+           bytes[end] != 0x1A) {
       ++end;
     }
     if (end - at > ziri::kMaxTextLength) return 15;
@@ -34,7 +35,7 @@ int ExpectedLines(std::string_view bytes, std::vector<std::string>* lines) {
     }
     lines->emplace_back(bytes.substr(at, end - at));
     at = end + 1;
-    if (at < bytes.size() && bytes[at] == '\n') ++at;
+    if (bytes[end] == '\r' && at < bytes.size() && bytes[at] == '\n') ++at;
   }
 }
 
@@ -65,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     for (;;) {
       Text line = ReadTextLine(kFileNumber, Location::kImHandoffRead);
       FUZZ_CHECK(line.find('\r') == Text::npos);
+      FUZZ_CHECK(line.find('\n') == Text::npos);
       FUZZ_CHECK(line.find('\x1A') == Text::npos);
       FUZZ_CHECK(line.size() <= kMaxTextLength);
       lines.push_back(std::move(line));
