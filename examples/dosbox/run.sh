@@ -28,6 +28,9 @@ if [ -z "${ZIRI:-}" ] && [ ! -x "$ziri" ]; then
     exit 2
   }
 fi
+case $ziri in
+  */*) ziri=$(cd "$(dirname "$ziri")" && pwd)/$(basename "$ziri") ;;
+esac
 if [ $# -gt 0 ]; then
   bbs=$(cd "$1" && pwd)
 else
