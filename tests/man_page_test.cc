@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "frame/locations.h"
 
@@ -39,27 +39,46 @@ std::string Rendered(const std::string& line) {
   return text;
 }
 
+// The number that `text` holds between `prefix` and `suffix`; -1 when it
+// holds anything else.
+int NumberIn(std::string_view text, std::string_view prefix,
+             std::string_view suffix) {
+  if (text.size() <= prefix.size() + suffix.size() ||
+      !text.starts_with(prefix) || !text.ends_with(suffix)) {
+    return -1;
+  }
+  std::string_view digits =
+      text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return -1;
+  }
+  return std::stoi(std::string(digits));
+}
+
+// The hundred N of a heading ".SS ... (Nxx)"; -1 for another heading.
+int HundredOf(std::string_view heading) {
+  std::size_t open = heading.rfind('(');
+  if (open == std::string_view::npos) return -1;
+  return NumberIn(heading.substr(open), "(", "xx)");
+}
+
 // The entries of the LOCATIONS section (".TP", ".B number", then the step),
-// each under the last heading "... (Nxx)".
+// each under the heading before it.
 std::string ManPageLocations(const std::string& path) {
   std::ifstream in(path);
   EXPECT_TRUE(in.is_open()) << path;
-  const std::regex heading(R"(\.SS .*\(([1-9])xx\))");
-  const std::regex tag(R"(\.B ([0-9]+))");
   std::string entries;
   bool in_section = false;
-  int hundred = 0;
+  int hundred = -1;
   std::string previous;
   std::string line;
-  std::smatch match;
   while (std::getline(in, line)) {
     if (line.starts_with(".SH")) {
       in_section = line == ".SH LOCATIONS";
-    } else if (in_section && std::regex_match(line, match, heading)) {
-      hundred = std::stoi(match[1]);
-    } else if (in_section && previous == ".TP" &&
-               std::regex_match(line, match, tag)) {
-      int number = std::stoi(match[1]);
+    } else if (in_section && line.starts_with(".SS ")) {
+      hundred = HundredOf(line);
+    } else if (int number = NumberIn(line, ".B ", "");
+               in_section && previous == ".TP" && number >= 0) {
       std::getline(in, line);
       entries += EntryLine(hundred, number, Rendered(line));
     }
