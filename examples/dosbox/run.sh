@@ -9,7 +9,8 @@
 #   BBSDIR       the board's directory, mounted as C: (default: a temporary
 #                copy of this example, removed afterwards)
 # Environment, all optional:
-#   ZIRI         the ziri binary (default: build/default/ziri, else on PATH)
+#   ZIRI         the ziri binary (default: build/plain/ziri or
+#                build/default/ziri of this repository, else ziri on PATH)
 #   KEYWORD      the mailer keyword (default IM)
 #   RATEMODE     the rate mode (default 3)
 #   SUFFIX       the batch suffix (default none)
@@ -21,8 +22,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-ziri=${ZIRI:-$here/../../build/default/ziri}
-if [ -z "${ZIRI:-}" ] && [ ! -x "$ziri" ]; then
+ziri=${ZIRI:-}
+for build in plain default; do
+  if [ -z "$ziri" ] && [ -x "$here/../../build/$build/ziri" ]; then
+    ziri=$here/../../build/$build/ziri
+  fi
+done
+if [ -z "$ziri" ]; then
   ziri=$(command -v ziri) || {
     echo "no ziri binary: set ZIRI" >&2
     exit 2
