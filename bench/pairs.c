@@ -1,7 +1,7 @@
-/* Wall time of two commands, run alternately so that both see the same
- * machine: A, B, A, B, ... Prints the median time of each and the median of
- * the per-pair ratios B/A. Each command runs in its own working directory.
- * Usage: pairs N -- DIR_A A ARGS... -- DIR_B B ARGS... */
+/* Wall time of several commands, run in turn so that all of them see the
+ * same machine: A, B, C, A, B, C, ... Prints the median time of each, in
+ * microseconds, on one line. Each command runs in its own working directory.
+ * Usage: pairs N -- DIR_A A ARGS... -- DIR_B B ARGS... [-- DIR_C C ...] */
 #define _GNU_SOURCE
 #include <spawn.h>
 #include <stdio.h>
@@ -11,6 +11,8 @@
 #include <time.h>
 
 extern char** environ;
+
+enum { kMaxCommands = 8, kWarmRounds = 20 };
 
 static double run(char** argv) {
   posix_spawn_file_actions_t actions;
@@ -46,20 +48,27 @@ static double median(double* v, int n) {
 int main(int argc, char** argv) {
   if (argc < 6 || strcmp(argv[2], "--") != 0) return 2;
   int n = atoi(argv[1]);
-  char** a = argv + 3;
-  char** b = a;
-  while (*b && strcmp(*b, "--") != 0) ++b;
-  if (!*b) return 2;
-  *b++ = NULL;
-  double* ta = malloc(n * sizeof *ta);
-  double* tb = malloc(n * sizeof *tb);
-  double* ratio = malloc(n * sizeof *ratio);
-  for (int i = 0; i < 20; ++i) run(a), run(b); /* Warm the caches. */
-  for (int i = 0; i < n; ++i) {
-    ta[i] = run(a);
-    tb[i] = run(b);
-    ratio[i] = tb[i] / ta[i];
+  if (n < 1) return 2;
+  /* Split the rest at each "--" into the commands. */
+  char** commands[kMaxCommands];
+  int count = 0;
+  for (char** arg = argv + 2; *arg;) {
+    *arg++ = NULL;
+    if (count == kMaxCommands || !*arg) return 2;
+    commands[count++] = arg;
+    while (*arg && strcmp(*arg, "--") != 0) ++arg;
   }
-  printf("%.1f %.1f %.3f\n", median(ta, n), median(tb, n), median(ratio, n));
+  double* times[kMaxCommands];
+  for (int c = 0; c < count; ++c) times[c] = malloc(n * sizeof *times[c]);
+  for (int i = 0; i < kWarmRounds; ++i) {
+    for (int c = 0; c < count; ++c) run(commands[c]);
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int c = 0; c < count; ++c) times[c][i] = run(commands[c]);
+  }
+  for (int c = 0; c < count; ++c) {
+    printf(c ? " %.1f" : "%.1f", median(times[c], n));
+  }
+  printf("\n");
   return 0;
 }

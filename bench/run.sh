@@ -2,12 +2,12 @@
 # Measures ziri on the typical job (IM, rate mode 3, a 30-byte hand-off line)
 # and on a 32,750-byte hand-off line, against a static C program doing the
 # same job with plain system calls (the floor), /bin/true and the job as a sh
-# + awk script. Instructions come from callgrind (repeatable), wall time from
-# alternating pairs of runs, peak memory from GNU time.
-# Usage: bench/run.sh [PAIRS]     (needs gcc, valgrind, awk, /usr/bin/time)
+# + awk script. Instructions come from callgrind (repeatable), wall times
+# from rounds that run each command once in turn, peak memory from GNU time.
+# Usage: bench/run.sh [ROUNDS]    (needs gcc, valgrind, awk, /usr/bin/time)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-pairs_count=${1:-500}
+rounds=${1:-500}
 ziri=$root/build/default/ziri
 if [ ! -x "$ziri" ]; then
   (cd "$root" && cmake --preset default >/dev/null &&
@@ -40,15 +40,15 @@ instructions() {  # DIR COMMAND... -> user-space instructions, all processes
 memory() {  # DIR COMMAND... -> peak resident KiB
   (cd "$1" && shift && /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)
 }
-wall() {  # DIR_A A... -- DIR_B B... -> "median_a median_b median_ratio"
-  "$work/pairs" "$pairs_count" -- "$@"
-}
-
 t=$work/typical
 b=$work/big
-read -r floor_us ziri_us floor_ratio < <(wall "$t" "$work/floor" floor IM 3 -- "$t" "$ziri" ziri IM 3)
-read -r _ awk_us awk_ratio < <(wall "$t" "$ziri" ziri IM 3 -- "$t" "$awk_job" awk IM 3)
-read -r _ big_us big_ratio < <(wall "$t" "$ziri" ziri IM 3 -- "$b" "$ziri" ziri IM 3)
+# One set of rounds for every wall time, so that the column and the ratios
+# below come from the same runs.
+read -r floor_us ziri_us awk_us floor_big_us big_us < <(
+  "$work/pairs" "$rounds" -- "$t" "$work/floor" floor IM 3 \
+    -- "$t" "$ziri" ziri IM 3 -- "$t" "$awk_job" awk IM 3 \
+    -- "$b" "$work/floor" floor IM 3 -- "$b" "$ziri" ziri IM 3)
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b / a }'; }
 
 printf '| program | job | instructions | median wall (us) | peak RSS (KiB) |\n'
 printf '|---|---|---:|---:|---:|\n'
@@ -60,11 +60,11 @@ printf '| ziri | typical | %s | %s | %s |\n' \
   "$(instructions "$t" "$ziri" ziri IM 3)" "$ziri_us" "$(memory "$t" "$ziri" ziri IM 3)"
 printf '| sh + awk | typical | %s | %s | %s |\n' \
   "$(instructions "$t" "$awk_job" awk IM 3)" "$awk_us" "$(memory "$t" "$awk_job" awk IM 3)"
-printf '| floor (static C) | 32,750-byte line | %s | - | %s |\n' \
-  "$(instructions "$b" "$work/floor" floor IM 3)" "$(memory "$b" "$work/floor" floor IM 3)"
+printf '| floor (static C) | 32,750-byte line | %s | %s | %s |\n' \
+  "$(instructions "$b" "$work/floor" floor IM 3)" "$floor_big_us" "$(memory "$b" "$work/floor" floor IM 3)"
 printf '| ziri | 32,750-byte line | %s | %s | %s |\n' \
   "$(instructions "$b" "$ziri" ziri IM 3)" "$big_us" "$(memory "$b" "$ziri" ziri IM 3)"
-printf '\nwall-time ratios (median of %s alternating pairs):\n' "$pairs_count"
-printf '  ziri / floor, typical job:        %s\n' "$floor_ratio"
-printf '  sh + awk / ziri, typical job:     %s\n' "$awk_ratio"
-printf '  ziri 32,750-byte line / typical:  %s\n' "$big_ratio"
+printf '\nwall-time ratios (of the medians above, %s rounds of the five runs):\n' "$rounds"
+printf '  ziri / floor, typical job:        %s\n' "$(ratio "$floor_us" "$ziri_us")"
+printf '  sh + awk / ziri, typical job:     %s\n' "$(ratio "$ziri_us" "$awk_us")"
+printf '  ziri 32,750-byte line / typical:  %s\n' "$(ratio "$ziri_us" "$big_us")"

@@ -27,7 +27,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status: 0 batch written, 2 no valid mailer keyword, 130 Ctrl+C,\n"
     "otherwise the error number of the error report.\n"
-    "See ziri(1) for the file formats, devices, DOS name rules and errors.\n";
+    "See man ziri for the formats and devices, section LOCATIONS for errors.\n";
 
 // Prints `text` to standard output; a failure to do so is status 1.
 int Print(std::string_view text) {

@@ -1,6 +1,8 @@
-// The launch batch in a real DOS command interpreter (DOSBox's shell): the
-// bulletin board receives exactly the arguments of the launch line, and the
-// other lines neither run anything nor redirect anything.
+// The whole chain in a real DOS command interpreter, driven by the example
+// examples/dosbox/run.sh: ziri writes the launch batch, DOSBox's shell runs
+// it, and the stand-in board receives exactly the arguments of the launch
+// line. Without a board the shell goes on to the other lines, which must
+// neither run nor redirect anything.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +14,10 @@
 
 namespace ziri {
 namespace {
+
+using testing::ZiriRun;
+
+const std::string kExample = ZIRI_DOSBOX_EXAMPLE;
 
 std::string FindOnPath(const std::string& name) {
   const char* path = getenv("PATH");
@@ -27,82 +33,101 @@ std::string FindOnPath(const std::string& name) {
   return "";
 }
 
-// Lines 1 and 3 to 6 of `batch` as a batch of their own.
-std::string WithoutLaunchLine(const std::string& batch) {
-  std::size_t first = batch.find("\r\n") + 2;
-  std::size_t second = batch.find("\r\n", first) + 2;
-  return batch.substr(0, first) + batch.substr(second);
+// The lines of DOSBox's log that report a redirection.
+std::vector<std::string> RedirectionsIn(const std::string& log) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < log.size()) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(at, end - at);
+    if (line.find("Redirect") != std::string::npos) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
 }
 
 class DosShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dosbox_ = FindOnPath("dosbox");
-    if (dosbox_.empty()) GTEST_SKIP() << "dosbox is not installed";
+    if (FindOnPath("dosbox").empty()) GTEST_SKIP() << "dosbox is not installed";
   }
 
-  // Runs `commands` in DOSBox's shell with `drive` mounted as C:; returns
-  // what DOSBox printed on its standard output (its log).
-  std::string RunDos(const TempDir& drive, const std::string& commands) {
-    TempDir home;
-    WriteFile(home / "dosbox.conf",
-              "[sdl]\noutput=surface\n[mixer]\nnosound=true\n"
-              "[cpu]\ncycles=fixed 10000\n[autoexec]\nmount c \"" +
-                  drive.path() + "\"\nc:\n" + commands + "exit\n");
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::string saved_home = getenv("HOME") != nullptr ? getenv("HOME") : "";
-    setenv("HOME", home.path().c_str(), 1);
-    auto run = testing::RunProgram(
-        dosbox_, {"-conf", home / "dosbox.conf", "-noconsole", "-exit"});
-    setenv("HOME", saved_home.c_str(), 1);
-    EXPECT_EQ(run.status, 0) << run.err;
-    return run.out;
+  // Runs the example script with `settings` (NAME=value) in its environment
+  // and `args`; keeps DOSBox's log in `log_`.
+  ZiriRun RunChain(std::vector<std::string> settings,
+                   const std::vector<std::string>& args) {
+    settings.insert(settings.begin(),
+                    {"ZIRI=" ZIRI_PATH, "DOSBOX_LOG=" + scratch_ / "log"});
+    settings.push_back("bash");
+    settings.push_back(kExample + "/run.sh");
+    settings.insert(settings.end(), args.begin(), args.end());
+    ZiriRun run = testing::RunProgram("/usr/bin/env", settings);
+    log_ = ReadFile(scratch_ / "log").value_or("");
+    return run;
   }
 
-  std::string dosbox_;
+  TempDir scratch_;
+  std::string log_;
 };
+
+TEST_F(DosShellTest, ShippedExampleStartsTheBoard) {
+  ZiriRun run = RunChain({}, {});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "the board received: [/B] [14400MNP] [1] []\n");
+}
 
 TEST_F(DosShellTest, BoardReceivesTheLaunchLineArguments) {
   struct {
     std::string keyword;
+    std::string rate_mode;
+    std::string suffix;
     std::string handoff;
-    std::string arguments;  // What WILDCAT.BAT sees as %1 to %4.
+    std::string arguments;  // What the board sees as %1 to %4.
   } cases[] = {
-      {"FDSW", "BBS 2400 30 1 2400 /NONE\r\n", "[/B] [2400] [1] []"},
-      {"IM", "BBS 14400 60 3 /ARQ/V42BIS\r\n", "[/B] [14400MNP] [3] []"},
-      {"IM", "BBS 9600 60\r\n", "[/B] [9600MNP] [] []"},
-      {"FDNC", "BBS 9600\r\n", "[/B] [9600] [] []"},
+      {"FDSW", "4", "", "BBS 2400 30 1 2400 /NONE\r\n", "[/B] [2400] [1] []"},
+      {"IM", "4", "", "BBS 14400 60 3 /ARQ/V42BIS\r\n",
+       "[/B] [14400MNP] [3] []"},
+      {"IM", "4", "", "BBS 9600 60\r\n", "[/B] [9600MNP] [] []"},
+      {"FDNC", "4", "", "BBS 9600\r\n", "[/B] [9600] [] []"},
+      {"FDML", "3", "2", "BBS 16800 45 2 16800 /ARQ\r\n",
+       "[/B] [19200MNP] [2] []"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.handoff);
-    TempDir drive;
-    WriteFile(drive / "dobbs.bat", c.handoff);
-    auto made =
-        RunZiri({".", c.keyword, "4"}, {.working_directory = drive.path()});
-    ASSERT_EQ(made.status, 0) << made.err;
-    WriteFile(drive / "WILDCAT.BAT",
-              "@ECHO OFF\r\nECHO [%1] [%2] [%3] [%4] > ARGS.TXT\r\n");
-    WriteFile(drive / "REST.BAT",
-              WithoutLaunchLine(*ReadFile(drive / "ZIRI.BAT")));
+    SCOPED_TRACE(c.keyword + " " + c.handoff);
+    TempDir bbs;
+    std::string handoff_name =
+        c.keyword == "FDML" ? "dobbs" + c.suffix + ".bat" : "dobbs.bat";
+    WriteFile(bbs / handoff_name, c.handoff);
+    WriteFile(bbs / "WILDCAT.BAT", *ReadFile(kExample + "/WILDCAT.BAT"));
 
-    std::string log = RunDos(drive,
-                             "call ZIRI.BAT\n"
-                             "call REST.BAT\n"
-                             "echo done > DONE.TXT\n");
+    ZiriRun run = RunChain({"KEYWORD=" + c.keyword, "RATEMODE=" + c.rate_mode,
+                            "SUFFIX=" + c.suffix},
+                           {bbs.path()});
 
-    EXPECT_EQ(ReadFile(drive / "ARGS.TXT"), c.arguments + "\r\n");
-    EXPECT_EQ(ReadFile(drive / "DONE.TXT"), "done\r\n");
-    // The only redirections are the stub's and the final marker's; nothing
-    // else was created.
-    EXPECT_EQ(log.find("Redirect"), log.find("Redirect output to ARGS.TXT"));
-    std::size_t second = log.find("Redirect", log.find("Redirect") + 1);
-    EXPECT_EQ(second, log.find("Redirect output to DONE.TXT"));
-    EXPECT_EQ(log.find("Redirect", second + 1), std::string::npos);
-    EXPECT_EQ(drive.Entries(), (std::vector<std::string>{
-                                   "ARGS.TXT", "DONE.TXT", "REST.BAT",
-                                   "WILDCAT.BAT", "ZIRI.BAT", "dobbs.bat"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    // One line: the board was started once.
+    EXPECT_EQ(run.out, "the board received: " + c.arguments + "\n");
+    EXPECT_EQ(RedirectionsIn(log_),
+              (std::vector<std::string>{"SHELL:Redirect output to BOARD.TXT"}));
+    EXPECT_EQ(bbs.Entries(), (std::vector<std::string>{
+                                 "BOARD.TXT", "WILDCAT.BAT",
+                                 "ZIRI" + c.suffix + ".BAT", handoff_name}));
   }
+}
+
+TEST_F(DosShellTest, OtherLinesRunNothingAndRedirectNothing) {
+  // No board: the shell reports the launch line's command as unknown and
+  // goes on with lines 3 to 6.
+  TempDir bbs;
+  WriteFile(bbs / "dobbs.bat", "BBS 14400 60 1 /ARQ/V42BIS\r\n");
+
+  ZiriRun run = RunChain({}, {bbs.path()});
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "the board left no BOARD.TXT\n");
+  EXPECT_EQ(RedirectionsIn(log_), std::vector<std::string>{});
+  EXPECT_EQ(bbs.Entries(), (std::vector<std::string>{"ZIRI.BAT", "dobbs.bat"}));
 }
 
 }  // namespace

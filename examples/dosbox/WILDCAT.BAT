@@ -1,0 +1,3 @@
+@ECHO OFF
+REM A stand-in for the board: appends its arguments to BOARD.TXT.
+ECHO [%1] [%2] [%3] [%4] >> BOARD.TXT

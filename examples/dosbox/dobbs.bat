@@ -1,0 +1,2 @@
+BBS 14400 60 1 /ARQ/V42BIS
+exit

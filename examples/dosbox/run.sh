@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# What a sysop's event script does once the mailer has handed a caller on:
+# run ziri to write the launch batch into the board's directory, then start
+# DOSBox (headless) on that directory to run the batch, which starts the
+# board. With the stand-in board of this example (WILDCAT.BAT), it prints
+# the arguments the board received.
+#
+# Usage: examples/dosbox/run.sh [BBSDIR]
+#   BBSDIR       the board's directory, mounted as C: (default: a temporary
+#                copy of this example, removed afterwards)
+# Environment, all optional:
+#   ZIRI         the ziri binary (default: build/plain/ziri or
+#                build/default/ziri of this repository, else ziri on PATH)
+#   KEYWORD      the mailer keyword (default IM)
+#   RATEMODE     the rate mode (default 3)
+#   SUFFIX       the batch suffix (default none)
+#   HANDOFF_DIR  where the mailer left its hand-off file (default: BBSDIR)
+#   DOSBOX       the DOSBox binary (default dosbox)
+#   DOSBOX_LOG   a file that keeps DOSBox's own output
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+ziri=${ZIRI:-}
+for build in plain default; do
+  if [ -z "$ziri" ] && [ -x "$here/../../build/$build/ziri" ]; then
+    ziri=$here/../../build/$build/ziri
+  fi
+done
+if [ -z "$ziri" ]; then
+  ziri=$(command -v ziri) || {
+    echo "no ziri binary: set ZIRI" >&2
+    exit 2
+  }
+fi
+case $ziri in
+  */*) ziri=$(cd "$(dirname "$ziri")" && pwd)/$(basename "$ziri") ;;
+esac
+if [ $# -gt 0 ]; then
+  bbs=$(cd "$1" && pwd)
+else
+  bbs=$work/bbs
+  mkdir "$bbs"
+  cp "$here/dobbs.bat" "$here/WILDCAT.BAT" "$bbs"
+fi
+handoff=${HANDOFF_DIR:-$bbs}
+suffix=${SUFFIX:-}
+
+# The launch batch. ziri reports its own errors; its status is ours.
+rm -f "$bbs/BOARD.TXT"
+(cd "$handoff" && "$ziri" "$bbs" "${KEYWORD:-IM}" "${RATEMODE-3}" "$suffix")
+
+# The DOS side: DOSBox runs the batch from the board's directory and exits.
+home=$work/home  # DOSBox writes its own settings file under $HOME.
+mkdir "$home"
+cat >"$home/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[mixer]
+nosound=true
+[cpu]
+cycles=fixed 10000
+[autoexec]
+mount c "$bbs"
+c:
+CALL ZIRI$suffix.BAT
+exit
+CONF
+log=${DOSBOX_LOG:-$work/dosbox.log}
+if ! HOME=$home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
+  "${DOSBOX:-dosbox}" -conf "$home/dosbox.conf" -noconsole -exit \
+  >"$log" 2>&1; then
+  echo "DOSBox failed:" >&2
+  cat "$log" >&2
+  exit 1
+fi
+
+if [ -f "$bbs/BOARD.TXT" ]; then
+  echo "the board received: $(tr -d '\r' <"$bbs/BOARD.TXT")"
+else
+  echo "the board left no BOARD.TXT"
+fi
