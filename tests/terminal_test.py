@@ -1,32 +1,26 @@
 #!/usr/bin/env python3
 """The beep and Ctrl+C on a terminal: with standard error on a pseudo
-terminal an unknown keyword gives a BEL, a pause of eight clock ticks and the
-message; a Ctrl+C (SIGINT) during the pause ends the run with status 130 and
-without the message.
+terminal an unknown keyword gives a BEL, a pause of eight clock ticks (about
+0.44 s) and the message; a Ctrl+C (SIGINT) during the pause ends the run with
+status 130 and without the message, and discards what was typed ahead on the
+terminal that is standard input.
 
 Usage: terminal_test.py ZIRI_BINARY
 """
 import os
 import pty
+import select
 import signal
 import subprocess
 import sys
+import termios
 import time
 
 MESSAGE = b"No valid mailer specified"
+TYPED = b"typed\n"  # A whole line, so that it is pending in canonical mode.
 
 
-def run(ziri, interrupt_after=None):
-    master, slave = pty.openpty()
-    start = time.monotonic()
-    p = subprocess.Popen([ziri, ".", "NOPE"], stdin=subprocess.DEVNULL,
-                         stdout=subprocess.PIPE, stderr=slave)
-    os.close(slave)
-    if interrupt_after is not None:
-        time.sleep(interrupt_after)
-        p.send_signal(signal.SIGINT)
-    out, _ = p.communicate(timeout=10)
-    elapsed = time.monotonic() - start
+def read_screen(master):
     screen = b""
     while True:
         try:
@@ -36,29 +30,79 @@ def run(ziri, interrupt_after=None):
         if not chunk:
             break
         screen += chunk
+    return screen
+
+
+def run(ziri, interrupt=False):
+    """Runs ziri on an unknown keyword with standard error on a pseudo
+    terminal. With `interrupt`, standard input is that terminal too: once the
+    BEL is on the screen a line is typed ahead and SIGINT sent. Returns the
+    status, standard output, the screen, the seconds taken and what was
+    still pending on standard input afterwards."""
+    master, slave = pty.openpty()
+    # No echo: the screen shows only what ziri writes.
+    attributes = termios.tcgetattr(slave)
+    attributes[3] &= ~termios.ECHO
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    start = time.monotonic()
+    p = subprocess.Popen([ziri, ".", "NOPE"],
+                         stdin=slave if interrupt else subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=slave)
+    screen = b""
+    pending = None
+    try:
+        if interrupt:
+            # The BEL is written before the pause starts.
+            if select.select([master], [], [], 5)[0]:
+                screen = os.read(master, 4096)
+            os.write(master, TYPED)
+            # The line reaches the slave's input queue asynchronously; wait
+            # until it can be read there.
+            if not select.select([slave], [], [], 5)[0]:
+                raise RuntimeError("the typed line never reached the terminal")
+            p.send_signal(signal.SIGINT)
+        out, _ = p.communicate(timeout=10)
+        elapsed = time.monotonic() - start
+        if interrupt:
+            os.set_blocking(slave, False)
+            try:
+                pending = os.read(slave, 4096)
+            except BlockingIOError:
+                pending = b""
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+        os.close(slave)
+    screen += read_screen(master)
     os.close(master)
-    return p.returncode, out, screen, elapsed
+    return p.returncode, out, screen, elapsed, pending
 
 
 def main():
     ziri = sys.argv[1]
     failures = []
 
-    status, out, screen, elapsed = run(ziri)
+    status, out, screen, elapsed, _ = run(ziri)
     if status != 2:
         failures.append(f"unknown keyword: status {status}, expected 2")
     if not screen.startswith(b"\a") or MESSAGE not in screen:
         failures.append(f"unknown keyword: screen {screen!r}")
-    if elapsed < 0.40:
+    # Eight ticks of 18.2 Hz are 0.44 s; a slow machine may take longer to
+    # start, but not a second more.
+    if not 0.40 <= elapsed <= 1.5:
         failures.append(f"unknown keyword: the beep lasted {elapsed:.3f} s")
     if out:
         failures.append(f"unknown keyword: standard output {out!r}")
 
-    status, out, screen, elapsed = run(ziri, interrupt_after=0.15)
+    status, out, screen, elapsed, pending = run(ziri, interrupt=True)
     if status != 130:
         failures.append(f"Ctrl+C during the beep: status {status}, expected 130")
     if MESSAGE in screen or not screen.startswith(b"\a"):
         failures.append(f"Ctrl+C during the beep: screen {screen!r}")
+    if pending:
+        failures.append(f"Ctrl+C during the beep: typed-ahead {pending!r} "
+                        "still pending")
 
     for failure in failures:
         print("FAIL", failure)

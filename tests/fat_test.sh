@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Writes the launch batch onto a FAT image mounted through FUSE (fusefat), a
+# file system that keeps no Unix modes or owners: the batch is created,
+# replaced and replaced again, each time whole and with nothing else left in
+# the directory; on the full image the run stops at a write step with that
+# write's error number (fusefat reports a full image as EPERM: 75; ENOSPC
+# would be 61), the old batch kept. The image is unmounted whatever happens.
+# Skipped (77) where fusefat, mkfs.vfat or /dev/fuse is missing or the
+# mount fails.
+#
+# Usage: fat_test.sh ZIRI_BINARY
+set -u
+
+skip() {
+  echo "$1: skipped"
+  exit 77
+}
+
+[ $# -eq 1 ] || { echo "usage: fat_test.sh ZIRI_BINARY"; exit 2; }
+ziri=$(realpath "$1")
+command -v fusefat >/dev/null || skip "fusefat is not installed"
+command -v mkfs.vfat >/dev/null || skip "mkfs.vfat is not installed"
+[ -c /dev/fuse ] || skip "/dev/fuse is missing"
+
+work=$(mktemp -d)
+mnt=$work/mnt
+unmount() {
+  for _ in 1 2 3 4 5; do
+    mountpoint -q "$mnt" || return 0
+    fusermount -u "$mnt" 2>/dev/null || umount "$mnt" 2>/dev/null ||
+      sleep 0.2
+  done
+  ! mountpoint -q "$mnt"
+}
+cleanup() {
+  if unmount; then
+    rm -rf "$work"
+  else
+    echo "FAIL could not unmount $mnt"
+    exit 1
+  fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+mkfs.vfat -C "$work/fat.img" 16384 >/dev/null 2>&1 || skip "mkfs.vfat failed"
+mkdir "$mnt" "$work/hand"
+fusefat -o rw+ "$work/fat.img" "$mnt" >"$work/fusefat.log" 2>&1 ||
+  skip "fusefat could not mount the image"
+for _ in $(seq 50); do
+  mountpoint -q "$mnt" && break
+  sleep 0.1
+done
+mountpoint -q "$mnt" || skip "the image did not get mounted"
+
+failures=0
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+
+# The batch that hand-off rate $1 gives with IM 3 (pass-through 7).
+expect() {
+  printf '@ECHO OFF\r\nWILDCAT /B %s 7\r\n' "$1"
+  printf 'REM  ===================================== \r\n'
+  printf 'REM    WILDCAT launch batch made by ZIRI   \r\n'
+  printf 'REM    ZIRI - mailer hand-off translator   \r\n'
+  printf 'REM  ===================================== \r\n'
+}
+
+# Runs ziri IM 3 on a hand-off line with rate $1; sets status and err.
+run() {
+  printf 'x %s y 7 /\r\n' "$1" >"$work/hand/dobbs.bat"
+  (cd "$work/hand" && timeout 10 "$ziri" ../mnt IM 3) 2>"$work/err"
+  status=$?
+  err=$(cat "$work/err")
+}
+
+# The directory must hold exactly the names given.
+check_listing() {
+  local left
+  left=$(ls -A "$mnt" | sort | tr '\n' ' ')
+  [ "$left" = "$* " ] || fail "$label: the directory holds: $left"
+}
+
+# Create, replace, replace again: each run's own batch, whole.
+for step in "create:2400" "replace:9600" "replace again:14400"; do
+  label=${step%%:*}
+  rate=${step##*:}
+  run "$rate"
+  if [ "$status" -ne 0 ] || [ -n "$err" ]; then
+    fail "$label: status $status, standard error '$err'"
+  fi
+  expect "$rate" >"$work/expected"
+  cmp -s "$work/expected" "$mnt/ZIRI.BAT" || fail "$label: the batch differs"
+  check_listing ZIRI.BAT
+done
+
+# Fill the image, then try to replace the batch once more.
+label="full image"
+dd if=/dev/zero of="$mnt/FILL" bs=64k status=none 2>/dev/null
+run 2400
+location=$(sed -n 's/^Error [0-9]* at pgm-ctr: \(6[1-6][12]\)$/\1/p' \
+  "$work/err")
+printf '\nError %s at pgm-ctr: %s\n' "$status" "$location" >"$work/expected"
+if [ "$status" -ne 61 ] && [ "$status" -ne 75 ]; then
+  fail "$label: status $status, expected 61 or 75; standard error '$err'"
+elif [ -z "$location" ] || ! cmp -s "$work/expected" "$work/err"; then
+  fail "$label: standard error '$err', expected error $status at a write step"
+else
+  echo "full image: error $status at pgm-ctr: $location"
+fi
+expect 14400 >"$work/expected"
+cmp -s "$work/expected" "$mnt/ZIRI.BAT" ||
+  fail "$label: the batch of the last run changed"
+check_listing FILL ZIRI.BAT
+
+echo "FAT image: 4 runs, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,646 @@
+#!/usr/bin/env python3
+"""Runs ziri where other users, signals, limits and odd files make a shared
+Linux host hostile, one row per case, and checks that each run ends soundly:
+its exit status, standard error, the files left behind, the contents, owner
+and mode of the launch batch and that what another user's link points at
+stays untouched.
+
+Rows that need root (to act as another user through setpriv) or strace
+report themselves as skipped where those are missing; the script exits 77
+only when every row was skipped.
+
+Usage: hostile_test.py ZIRI_BINARY
+"""
+import dataclasses
+import os
+import re
+import resource
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+OTHER = 65534  # Another user (nobody), for the shared-host rows.
+SETPRIV = ["setpriv", f"--reuid={OTHER}", f"--regid={OTHER}", "--clear-groups"]
+
+FRAME = b"REM  ===================================== \r\n"
+TAIL = (FRAME + b"REM    WILDCAT launch batch made by ZIRI   \r\n"
+        b"REM    ZIRI - mailer hand-off translator   \r\n" + FRAME)
+
+
+def batch(launch_line):
+    return b"@ECHO OFF\r\n" + launch_line + b"\r\n" + TAIL
+
+
+HANDOFF = b"x 2400 y 7 /\r\n"
+BATCH = batch(b"WILDCAT /B 2400 7")  # What HANDOFF gives with IM 3.
+OLD = b"@ECHO OFF\r\nWILDCAT /B 300 1\r\n"
+VICTIM = b"setting=1\r\n"
+FOREIGN = b"not a launch batch\n"
+
+# LeakSanitizer cannot run under ptrace; the sanitizer build still checks
+# everything else.
+ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+
+
+# What a row sets up, relative to its own directory. Symbolic link targets
+# are made absolute.
+
+def own(path, uid, mode):
+    """Gives `path` to user and group `uid` (unless None), then `mode`: the
+    change of owner would clear set-id bits."""
+    if uid is not None:
+        os.chown(path, uid, uid)
+    os.chmod(path, mode)
+
+
+@dataclasses.dataclass
+class Dir:
+    path: str
+    mode: int = 0o755
+    uid: int = None
+
+    def make(self, top):
+        p = os.path.join(top, self.path)
+        os.mkdir(p)
+        own(p, self.uid, self.mode)
+
+
+@dataclasses.dataclass
+class File:
+    path: str
+    data: bytes
+    mode: int = 0o644
+    uid: int = None
+
+    def make(self, top):
+        p = os.path.join(top, self.path)
+        with open(p, "wb") as f:
+            f.write(self.data)
+        own(p, self.uid, self.mode)
+
+
+@dataclasses.dataclass
+class Symlink:
+    path: str
+    target: str
+    by: int = None  # OTHER: made by that user, through setpriv.
+
+    def make(self, top):
+        p = os.path.join(top, self.path)
+        target = os.path.join(top, self.target)
+        if self.by is None:
+            os.symlink(target, p)
+        else:
+            subprocess.run(SETPRIV + ["ln", "-s", target, p], check=True,
+                           timeout=10)
+
+
+@dataclasses.dataclass
+class HardLink:
+    path: str
+    existing: str
+
+    def make(self, top):
+        os.link(os.path.join(top, self.existing), os.path.join(top, self.path))
+
+
+@dataclasses.dataclass
+class Fifo:
+    path: str
+
+    def make(self, top):
+        os.mkfifo(os.path.join(top, self.path), 0o644)
+
+
+# What a row expects afterwards. Each check returns what differed.
+
+@dataclasses.dataclass
+class Holds:
+    """A regular file with these bytes (and owner, mode, inode if given)."""
+    path: str
+    data: bytes
+    mode: int = None
+    uid: int = None
+    same_inode: bool = False  # The inode it had after the setup.
+
+    def check(self, top, inodes):
+        p = os.path.join(top, self.path)
+        try:
+            st = os.lstat(p)
+        except FileNotFoundError:
+            return [f"{self.path} is missing"]
+        if not stat.S_ISREG(st.st_mode):
+            return [f"{self.path} is no regular file"]
+        with open(p, "rb") as f:
+            data = f.read()
+        diffs = []
+        if data != self.data:
+            diffs.append(f"{self.path} holds {data[:80]!r}")
+        if self.mode is not None and stat.S_IMODE(st.st_mode) != self.mode:
+            diffs.append(f"{self.path} has mode {stat.S_IMODE(st.st_mode):o}, "
+                         f"expected {self.mode:o}")
+        if self.uid is not None and st.st_uid != self.uid:
+            diffs.append(f"{self.path} is owned by {st.st_uid}, "
+                         f"expected {self.uid}")
+        if self.same_inode and st.st_ino != inodes.get(self.path):
+            diffs.append(f"{self.path} is a new file (the inode changed)")
+        return diffs
+
+
+@dataclasses.dataclass
+class LinksTo:
+    """A symbolic link, still pointing where the setup made it point."""
+    path: str
+    target: str
+
+    def check(self, top, inodes):
+        p = os.path.join(top, self.path)
+        if not os.path.islink(p):
+            return [f"{self.path} is no symbolic link any more"]
+        if os.readlink(p) != os.path.join(top, self.target):
+            return [f"{self.path} points at {os.readlink(p)}"]
+        return []
+
+
+@dataclasses.dataclass
+class Lists:
+    """A directory with exactly these entries."""
+    path: str
+    names: list
+
+    def check(self, top, inodes):
+        names = sorted(os.listdir(os.path.join(top, self.path)))
+        if names != sorted(self.names):
+            return [f"{self.path}/ holds {names}, "
+                    f"expected {sorted(self.names)}"]
+        return []
+
+
+@dataclasses.dataclass
+class Reported:
+    """Some failure status N, reported as error N at this location."""
+    location: int
+
+
+@dataclasses.dataclass
+class Row:
+    name: str
+    setup: list
+    args: list
+    status: object  # An exit status, or Reported.
+    stderr: bytes = b""  # None: not looked at (it cannot be read).
+    after: list = ()
+    needs: tuple = ()  # "other user", "strace"
+    cwd: str = "work"
+    user: int = None  # Run as this user, through setpriv.
+    umask: int = 0o022
+    file_size_limit: int = None
+    # capture (and it must stay empty), full, gone (a pipe without a
+    # reader), closed
+    stdout: str = "capture"
+    stderr_to: str = "capture"  # capture, gone (a pipe without a reader)
+    # (call, errno): every such call fails with it, from the installation
+    # of the handlers on (strace; what the loader does before is left).
+    inject: tuple = None
+    runs: int = 1  # Each run must give the same ending.
+    timeout: float = 10
+    # Keep a writer open on this FIFO and send SIGINT once the run blocks
+    # reading it.
+    interrupt_fifo: str = None
+    # Start with descriptors 0, 1 and 2 closed, and check in a trace that
+    # the run opens no file as one of them.
+    closed_standard: bool = False
+
+
+# The usual layout: the run is in work/, where the hand-off file is; the
+# batch goes to out/ beside it.
+HAND_OFF = [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("out")]
+WITH_OLD = HAND_OFF + [File("out/ZIRI.BAT", OLD)]
+NEW_BATCH = [Holds("out/ZIRI.BAT", BATCH), Lists("out", ["ZIRI.BAT"])]
+OLD_KEPT = [Holds("out/ZIRI.BAT", OLD), Lists("out", ["ZIRI.BAT"])]
+IM = ["../out", "IM", "3"]
+DENIED_AT_OPEN = b"\nError 75 at pgm-ctr: 602\n"
+
+# Symbolic links around a file elsewhere; share/ is sticky and writable by
+# everyone, as a shared temporary directory is.
+VICTIM_DIR = [Dir("victim"), File("victim/some.conf", VICTIM)]
+SHARE = HAND_OFF + VICTIM_DIR + [Dir("share", 0o1777)]
+VICTIM_KEPT = [Holds("victim/some.conf", VICTIM),
+               Lists("victim", ["some.conf"])]
+VICTIM_REPLACED = [Holds("victim/some.conf", BATCH, mode=0o644),
+                   Lists("victim", ["some.conf"])]
+SHARE_IM = ["../share", "IM", "3"]
+OTHERS_LINK = Symlink("share/ZIRI.BAT", "victim/some.conf", by=OTHER)
+FOLLOWED = VICTIM_REPLACED + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
+                              Lists("share", ["ZIRI.BAT"])]
+
+# An output directory of 250 bytes, so that OUTDIR + "\ZIRI.BAT" is longer
+# than 255 bytes; a file of the name that a cut to 255 bytes would give sits
+# where the cut lands.
+LONG_PARTS = ["D" * 49, "E" * 49, "F" * 49, "G" * 49, "H" * 50]
+LONG_OUTDIR = "/".join(LONG_PARTS)
+assert len(LONG_OUTDIR) == 250
+CUT_DIR, CUT_NAME = (LONG_OUTDIR + "\\ZIRI.BAT")[:255].rsplit("\\", 1)
+CUT_FILE = f"work/{CUT_DIR}/{CUT_NAME.lower()}"
+LONG_SETUP = [Dir("work"), File("work/dobbs.bat", HANDOFF)] + [
+    Dir("work/" + "/".join(LONG_PARTS[:i])) for i in range(1, 6)] + [
+    File(CUT_FILE, FOREIGN)]
+
+ROWS = [
+    # Links for the batch in a shared directory: only the user's own or the
+    # directory owner's are followed, at every hop.
+    Row("another user's link in a sticky directory",
+        SHARE + [OTHERS_LINK],
+        SHARE_IM, 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
+                       Lists("share", ["ZIRI.BAT"])],
+        needs=("other user",)),
+    Row("our link to another user's link in a sticky directory",
+        SHARE + [Symlink("share/HOP", "victim/some.conf", by=OTHER),
+                 Symlink("share/ZIRI.BAT", "share/HOP")],
+        SHARE_IM, 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "share/HOP"),
+                       LinksTo("share/HOP", "victim/some.conf"),
+                       Lists("share", ["HOP", "ZIRI.BAT"])],
+        needs=("other user",)),
+    Row("our own link in a sticky directory is followed",
+        SHARE + [Symlink("share/ZIRI.BAT", "victim/some.conf")],
+        SHARE_IM, 0, b"", FOLLOWED, needs=("other user",)),
+    Row("the sticky directory owner's link is followed",
+        HAND_OFF + VICTIM_DIR + [Dir("share", 0o1777, uid=OTHER), OTHERS_LINK],
+        SHARE_IM, 0, b"", FOLLOWED, needs=("other user",)),
+    Row("another user's link in a directory that is not sticky is followed",
+        HAND_OFF + VICTIM_DIR + [Dir("share", 0o777), OTHERS_LINK],
+        SHARE_IM, 0, b"", FOLLOWED, needs=("other user",)),
+
+    # Writes into a pipe whose reader has gone are failed writes.
+    Row("the error report into a pipe without a reader",
+        HAND_OFF, ["nowhere", "IM", "3"], 76, None,
+        [Lists("work", ["dobbs.bat"]), Lists("out", [])], stderr_to="gone"),
+    Row("a file size limit of 0, the report into a pipe without a reader",
+        WITH_OLD, IM, 61, None, OLD_KEPT, file_size_limit=0,
+        stderr_to="gone"),
+    Row("a file size limit of 0",
+        WITH_OLD, IM, 61, b"\nError 61 at pgm-ctr: 611\n", OLD_KEPT,
+        file_size_limit=0),
+    Row("--help into a full device", [], ["--help"], 1, None, stdout="full",
+        cwd="."),
+    Row("--version into a full device", [], ["--version"], 1, None,
+        stdout="full", cwd="."),
+    Row("--help into a pipe without a reader", [], ["--help"], 1, None,
+        stdout="gone", cwd="."),
+    Row("--version into a pipe without a reader", [], ["--version"], 1, None,
+        stdout="gone", cwd="."),
+    Row("the batch to CONS: into a pipe without a reader",
+        HAND_OFF, ["CONS:", "IM", "3"], Reported(611),
+        after=[Lists("work", ["dobbs.bat"])], stdout="gone"),
+
+    # Batches that must be written in place to keep their identity.
+    Row("another user's batch 0666 in a directory that user cannot write",
+        HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o666, uid=OTHER)], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, 0o666, OTHER, same_inode=True),
+         Lists("out", ["ZIRI.BAT"])],
+        needs=("other user",), user=OTHER),
+    Row("root's batch 0666 in a directory 0777, run by another user",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("out", 0o777),
+         File("out/ZIRI.BAT", OLD, 0o666, uid=0)], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, 0o666, 0, same_inode=True),
+         Lists("out", ["ZIRI.BAT"])],
+        needs=("other user",), user=OTHER),
+    Row("a batch with a second hard link",
+        WITH_OLD + [Dir("keep"), HardLink("keep/COPY.BAT", "out/ZIRI.BAT")],
+        IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, same_inode=True),
+         Holds("keep/COPY.BAT", BATCH, same_inode=True),
+         Lists("out", ["ZIRI.BAT"]), Lists("keep", ["COPY.BAT"])]),
+
+    # A new batch never starts read-only.
+    Row("umask 277, run twice", HAND_OFF, IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, 0o600), Lists("out", ["ZIRI.BAT"])],
+        umask=0o277, runs=2),
+
+    # close returning EINTR has closed the descriptor.
+    Row("every close returns EINTR", WITH_OLD, IM, 0, b"", NEW_BATCH,
+        needs=("strace",), inject=("close", "EINTR")),
+
+    # A FIFO as the hand-off file.
+    Row("a FIFO without a writer as the hand-off file",
+        [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
+         File("out/ZIRI.BAT", OLD)], IM, 62,
+        b"\nError 62 at pgm-ctr: 203\n", OLD_KEPT, timeout=5),
+    Row("Ctrl+C while reading a FIFO whose writer never writes",
+        [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
+         File("out/ZIRI.BAT", OLD)], IM, 130, b"", OLD_KEPT, timeout=5,
+        interrupt_fifo="work/dobbs.bat"),
+
+    # Closed standard descriptors.
+    Row("descriptors 0, 1 and 2 closed", WITH_OLD, IM, 0, None, NEW_BATCH,
+        needs=("strace",), closed_standard=True),
+    Row("the batch to CONS: with standard output closed",
+        HAND_OFF, ["CONS:", "IM", "3"], Reported(611),
+        after=[Lists("work", ["dobbs.bat"])], stdout="closed"),
+    Row("--help with standard output closed", [], ["--help"], 1, None,
+        stdout="closed", cwd="."),
+
+    # A current directory that can be searched but not listed.
+    Row("hand-off file dobbs.bat in a directory 0711 of root's",
+        [Dir("work", 0o711), File("work/dobbs.bat", HANDOFF),
+         Dir("out", uid=OTHER)], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, uid=OTHER), Lists("out", ["ZIRI.BAT"])],
+        needs=("other user",), user=OTHER),
+    Row("hand-off file DOBBS.BAT in a directory 0711 of root's",
+        [Dir("work", 0o711), File("work/DOBBS.BAT", HANDOFF),
+         Dir("out", uid=OTHER)], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, uid=OTHER), Lists("out", ["ZIRI.BAT"])],
+        needs=("other user",), user=OTHER),
+
+    # Names longer than 255 bytes.
+    Row("a batch name of 259 bytes", LONG_SETUP, [LONG_OUTDIR, "IM", "3"], 64,
+        b"\nError 64 at pgm-ctr: 602\n",
+        [Holds(CUT_FILE, FOREIGN),
+         Lists("work/" + CUT_DIR, [CUT_NAME.lower()])]),
+    Row("NULL: and 300 bytes as OUTDIR", HAND_OFF, ["NULL:" + "X" * 300, "IM",
+                                                    "3"], 0, b"",
+        [Lists("work", ["dobbs.bat"]), Lists("out", [])]),
+
+    # File systems that keep no Unix modes: copying the old mode is refused.
+    *[Row(f"copying the old batch's mode fails with {name}", WITH_OLD, IM, 0,
+          b"", NEW_BATCH, needs=("strace",),
+          inject=("fchmod", name), runs=2)
+      for name in ("ENOSYS", "EPERM", "EOPNOTSUPP")],
+
+    # Hand-off files written on Linux: LF ends a line.
+    Row("FDNC hand-off line ending in LF",
+        [Dir("work"), File("work/dobbs.bat", b"BBS 9600 1 5\n"), Dir("out")],
+        ["../out", "FDNC", "3"], 0, b"",
+        [Holds("out/ZIRI.BAT", batch(b"WILDCAT /B 9600 5")),
+         Lists("out", ["ZIRI.BAT"])]),
+    Row("IM hand-off line ending in /None and LF",
+        [Dir("work"), File("work/dobbs.bat", b"x 9600 y 7 /None\n"),
+         Dir("out")], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", batch(b"WILDCAT /B 9600 7")),
+         Lists("out", ["ZIRI.BAT"])]),
+]
+
+
+# A line of `strace -f -o`: the call, its arguments and its result.
+TRACE_LINE = re.compile(r"^(?:\d+\s+)?(\w+)\((.*)\)\s+= (-?\d+)")
+
+
+def describe(status):
+    if status is not None and status < 0:
+        return f"killed by {signal.Signals(-status).name}"
+    return f"status {status}"
+
+
+def blocked_reading(pid, fifo):
+    """True once process `pid` holds `fifo` open and sleeps (in its read:
+    nothing else of the run blocks)."""
+    try:
+        fds = os.listdir(f"/proc/{pid}/fd")
+        holds = any(os.readlink(f"/proc/{pid}/fd/{fd}") == fifo for fd in fds)
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return False
+    return holds and state == "S"
+
+
+def handlers_installed(name, args):
+    return name == "rt_sigaction" and args.startswith("SIGINT")
+
+
+def calls_before_handlers(ziri, call, trace):
+    """How many `call`s a run makes before it installs its handlers (the
+    dynamic loader's, a sanitizer's): a run that stops at once on an unknown
+    keyword shows them."""
+    subprocess.run(["strace", "-qq", "-o", trace, "-e",
+                    f"trace={call},rt_sigaction", ziri, ".", "NOPE"],
+                   cwd=os.path.dirname(trace), stdin=subprocess.DEVNULL,
+                   capture_output=True, env=ENV, timeout=10)
+    count = 0
+    with open(trace, encoding="latin-1") as f:
+        for line in f:
+            m = TRACE_LINE.match(line)
+            if m and handlers_installed(*m.groups()[:2]):
+                return count
+            count += bool(m and m.group(1) == call)
+    raise RuntimeError(f"no handlers installed in the trace of {ziri}")
+
+
+def run_once(ziri, row, top, trace):
+    """Runs the row's command once; returns (status, stdout, stderr, notes)."""
+    cmd = [ziri] + row.args
+    strace = None
+    if row.inject:
+        call, err = row.inject
+        first = calls_before_handlers(ziri, call, trace) + 1
+        strace = ["-e", f"inject={call}:error={err}:when={first}+"]
+    if row.closed_standard:
+        cmd = ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + cmd
+        strace = ["-e", "trace=execve,openat,open,rt_sigaction"]
+    if strace is not None:
+        cmd = ["strace", "-f", "-qq", "-o", trace] + strace + cmd
+    if row.user is not None:
+        cmd = SETPRIV + cmd
+    close_in_child = [1] if row.stdout == "closed" else []
+
+    def prepare():
+        os.umask(row.umask)
+        if row.file_size_limit is not None:
+            hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]
+            resource.setrlimit(resource.RLIMIT_FSIZE,
+                               (row.file_size_limit, hard))
+        for fd in close_in_child:
+            os.close(fd)
+
+    parent_closes = []
+
+    def pipe_without_reader():
+        r, w = os.pipe()
+        os.close(r)
+        parent_closes.append(w)
+        return w
+
+    stdout = {"capture": subprocess.PIPE, "closed": subprocess.DEVNULL}.get(
+        row.stdout)
+    if row.stdout == "full":
+        stdout = os.open("/dev/full", os.O_WRONLY)
+        parent_closes.append(stdout)
+    elif row.stdout == "gone":
+        stdout = pipe_without_reader()
+    stderr = subprocess.PIPE if row.stderr_to == "capture" else (
+        pipe_without_reader())
+    writer = None
+    notes = []
+    try:
+        if row.interrupt_fifo:
+            # Read-write: a FIFO opened so never blocks, and this end is a
+            # writer that never writes.
+            writer = os.open(os.path.join(top, row.interrupt_fifo), os.O_RDWR)
+        p = subprocess.Popen(cmd, cwd=os.path.join(top, row.cwd),
+                             stdin=subprocess.DEVNULL, stdout=stdout,
+                             stderr=stderr, env=ENV, preexec_fn=prepare,
+                             start_new_session=True)
+        for fd in parent_closes:
+            os.close(fd)
+        parent_closes.clear()
+        if row.interrupt_fifo:
+            fifo = os.path.join(top, row.interrupt_fifo)
+            deadline = time.monotonic() + row.timeout
+            while (p.poll() is None and not blocked_reading(p.pid, fifo)
+                   and time.monotonic() < deadline):
+                time.sleep(0.01)
+            if p.poll() is None:
+                p.send_signal(signal.SIGINT)
+            else:
+                notes.append("ended before it blocked reading the FIFO")
+        try:
+            out, err = p.communicate(timeout=row.timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.communicate()
+            return None, b"", b"", [f"still running after {row.timeout} s"]
+        return p.returncode, out or b"", err or b"", notes
+    finally:
+        for fd in parent_closes:
+            os.close(fd)
+        if writer is not None:
+            os.close(writer)
+
+
+def standard_descriptors_opened(trace, ziri):
+    """What the trace shows of files the run opened as descriptor 0, 1 or 2,
+    from the installation of its handlers on."""
+    opened = []
+    executed = started = False  # ziri is running; its handlers are in.
+    seen = 0
+    with open(trace, encoding="latin-1") as f:
+        for line in f:
+            m = TRACE_LINE.match(line)
+            if not m:
+                continue
+            name, args, result = m.groups()
+            if not executed:
+                executed = name == "execve" and args.startswith(f'"{ziri}"')
+                continue
+            if not started:
+                started = handlers_installed(name, args)
+                continue
+            if name in ("openat", "open"):
+                seen += 1
+                if result in ("0", "1", "2"):
+                    opened.append(f"{args.split(',')[1].strip()} as {result}")
+    if not started or seen == 0:
+        return ["the trace shows no opened file after the handlers"]
+    return [f"opened {what}" for what in opened]
+
+
+def run_row(ziri, row, top):
+    for item in row.setup:
+        item.make(top)
+    inodes = {}
+    for item in row.setup:
+        inodes[item.path] = os.lstat(os.path.join(top, item.path)).st_ino
+    trace = os.path.join(top, "trace")
+    diffs = []
+    for n in range(row.runs):
+        label = f"run {n + 1}: " if row.runs > 1 else ""
+        status, out, err, notes = run_once(ziri, row, top, trace)
+        diffs += [label + note for note in notes]
+        if isinstance(row.status, Reported):
+            expected = f"\nError {status} at pgm-ctr: {row.status.location}\n"
+            if status is None or status <= 0 or status == 130:
+                diffs.append(f"{label}{describe(status)}, expected a failed "
+                             f"write reported at {row.status.location}")
+            elif err != expected.encode():
+                diffs.append(f"{label}standard error {err!r}, expected "
+                             f"{expected!r}")
+        else:
+            if status != row.status:
+                diffs.append(f"{label}{describe(status)}, expected "
+                             f"{row.status}")
+            if row.stderr is not None and err != row.stderr:
+                diffs.append(f"{label}standard error {err!r}, expected "
+                             f"{row.stderr!r}")
+        if row.stdout == "capture" and out:
+            diffs.append(f"{label}standard output {out[:80]!r}")
+        if row.closed_standard:
+            diffs += [label + d for d in standard_descriptors_opened(trace,
+                                                                      ziri)]
+        for expectation in row.after:
+            diffs += [label + d for d in expectation.check(top, inodes)]
+    return diffs
+
+
+def available(ziri):
+    """What the rows may need, each with why it is missing (or None)."""
+    missing = {"other user": None, "strace": None}
+    if os.geteuid() != 0:
+        missing["other user"] = "needs root"
+    elif shutil.which("setpriv") is None:
+        missing["other user"] = "setpriv is not installed"
+    elif subprocess.run(SETPRIV + [ziri, "--version"], capture_output=True,
+                        timeout=10).returncode != 0:
+        missing["other user"] = f"user {OTHER} cannot run ziri"
+    if shutil.which("strace") is None:
+        missing["strace"] = "strace is not installed"
+    elif subprocess.run(["strace", "-qq", "-o", os.devnull, ziri,
+                         "--version"], capture_output=True, env=ENV,
+                        timeout=10).returncode != 0:
+        missing["strace"] = "strace cannot trace here"
+    return missing
+
+
+def make_writable(root):
+    for path, dirs, _ in os.walk(root):
+        for d in dirs:
+            p = os.path.join(path, d)
+            if not os.path.islink(p):
+                os.chmod(p, 0o755)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    root = tempfile.mkdtemp(prefix="ziri-hostile-")
+    try:
+        # Another user must reach the rows' files and the binary.
+        os.chmod(root, 0o755)
+        ziri = os.path.join(root, "ziri")
+        shutil.copy(sys.argv[1], ziri)
+        os.chmod(ziri, 0o755)
+        missing = available(ziri)
+        failed = skipped = 0
+        for i, row in enumerate(ROWS):
+            why = next((missing[n] for n in row.needs if missing[n]), None)
+            if why:
+                print(f"SKIP {row.name}: {why}")
+                skipped += 1
+                continue
+            top = os.path.join(root, f"row{i}")
+            os.mkdir(top)
+            os.chmod(top, 0o755)
+            diffs = run_row(ziri, row, top)
+            if diffs:
+                failed += 1
+                print(f"FAIL {row.name}: " + "; ".join(diffs))
+    finally:
+        make_writable(root)
+        shutil.rmtree(root)
+    ran = len(ROWS) - skipped
+    print(f"{len(ROWS)} hostile rows: {ran - failed} passed, {failed} failed, "
+          f"{skipped} skipped")
+    if ran == 0:
+        return SKIP
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
