@@ -74,20 +74,23 @@ int CreateUnnamed(const std::string& directory, unsigned mode, int* fd) {
 }
 
 bool CanNameUnnamedFiles() {
-  // Naming goes through /proc; without it only a privileged process may use
-  // AT_EMPTY_PATH.
+  // Root names the descriptor itself (AT_EMPTY_PATH); anyone else goes
+  // through /proc.
+  if (EffectiveUserId() == 0) return true;
   struct stat st;
-  return stat("/proc/self/fd", &st) == 0 || EffectiveUserId() == 0;
+  return stat("/proc/self/fd", &st) == 0;
 }
 
 int NameUnnamedFile(int fd, const std::string& path) {
-  if (linkat(AT_FDCWD, ProcPath(fd).c_str(), AT_FDCWD, path.c_str(),
-             AT_SYMLINK_FOLLOW) == 0) {
-    return 0;
+  if (EffectiveUserId() == 0) {
+    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    // Refused where root lacks the capability (a user namespace): /proc.
+    if (errno != EPERM && errno != ENOENT) return errno;
   }
-  if (errno != ENOENT) return errno;
-  // No /proc here: the privileged way names the descriptor itself.
-  return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+  return linkat(AT_FDCWD, ProcPath(fd).c_str(), AT_FDCWD, path.c_str(),
+                AT_SYMLINK_FOLLOW) == 0
+             ? 0
+             : errno;
 }
 
 int ClearNonBlocking(int fd) {
