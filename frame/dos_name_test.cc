@@ -5,16 +5,10 @@
 
 #include <string>
 
-#include "tests/support/run_capture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/in_process.h"
 
 namespace ziri {
 namespace {
-
-using testing::CaptureRun;
-using testing::ScopedWorkingDirectory;
-using testing::TempDir;
-using testing::WriteFile;
 
 TEST(ApplyFileNameRulesTest, UpperCasesOnlyAsciiLetters) {
   EXPECT_EQ(ApplyFileNameRules("dobbs.bat", Location::kImHandoffOpen),

@@ -11,17 +11,10 @@
 
 #include "frame/run_end.h"
 #include "host/fs.h"
-#include "tests/support/run_capture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/in_process.h"
 
 namespace ziri {
 namespace {
-
-using testing::CaptureRun;
-using testing::ReadFile;
-using testing::ScopedWorkingDirectory;
-using testing::TempDir;
-using testing::WriteFile;
 
 constexpr Location kOpen = Location::kImHandoffOpen;
 constexpr Location kRead = Location::kImHandoffRead;

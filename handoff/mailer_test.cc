@@ -6,16 +6,10 @@
 #include <string>
 
 #include "frame/text_file.h"
-#include "tests/support/run_capture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/in_process.h"
 
 namespace ziri {
 namespace {
-
-using testing::CaptureRun;
-using testing::ScopedWorkingDirectory;
-using testing::TempDir;
-using testing::WriteFile;
 
 TEST(FindMailerProfileTest, MatchesTheFourKeywordsExactly) {
   for (std::string keyword : {"IM", "FDNC", "FDSW", "FDML"}) {
