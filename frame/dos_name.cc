@@ -1,6 +1,9 @@
 #include "frame/dos_name.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "frame/run_end.h"
 #include "frame/system_errors.h"
@@ -23,29 +26,55 @@ bool EqualsIgnoringAsciiCase(std::string_view entry, std::string_view name) {
   return true;
 }
 
+// The case-blind matches of one component in a directory listing.
 struct Search {
   std::string_view wanted;
-  std::string best;  // Empty until a match is seen: entries never are.
+  std::vector<std::pair<std::string, host::EntryKind>> matches;
 };
 
-void ConsiderEntry(void* context, std::string_view entry) {
+void ConsiderEntry(void* context, std::string_view entry,
+                   host::EntryKind kind) {
   auto* search = static_cast<Search*>(context);
-  if (EqualsIgnoringAsciiCase(entry, search->wanted) &&
-      (search->best.empty() || entry < search->best)) {
-    search->best.assign(entry);
+  if (EqualsIgnoringAsciiCase(entry, search->wanted)) {
+    search->matches.emplace_back(std::string(entry), kind);
   }
 }
 
 constexpr ErrorNumber kPathNotFound = ErrorNumber::kPathNotFound;
 
-// Looks `spelling` up in `directory` without listing it. Returns 0 when it
-// exists, else the errno.
-int LookUp(const std::string& directory, std::string_view spelling) {
+// What the lookup of one component found.
+struct Found {
+  std::string spelling;
+  bool exists = false;
+  bool may_be_link = false;  // A link, or a kind the listing did not tell.
+  bool has_info = false;     // `info` holds the entry's status.
+  host::FileInfo info;
+};
+
+std::string Join(const std::string& directory, std::string_view spelling) {
   std::string path = directory;
   if (!path.empty() && path.back() != '/') path += '/';
   path.append(spelling);
+  return path;
+}
+
+std::string Listable(const std::string& directory) {
+  return directory.empty() ? "." : directory;
+}
+
+// Looks `spelling` up in `directory` without listing it; fills `found` when
+// it exists. Returns 0 or the errno.
+int LookUp(const std::string& directory, std::string_view spelling,
+           Found* found) {
   host::FileInfo info;
-  return host::LinkStatus(path, &info);
+  int err = host::LinkStatus(Join(directory, spelling), &info);
+  if (err != 0) return err;
+  found->spelling.assign(spelling);
+  found->exists = true;
+  found->may_be_link = info.is_symlink;
+  found->has_info = true;
+  found->info = info;
+  return 0;
 }
 
 // Returns `component` with its ASCII letters in one case.
@@ -61,34 +90,79 @@ std::string InCase(std::string_view component, bool upper) {
   return out;
 }
 
-// Finds the spelling of `component` in `directory` and puts it in
-// `*spelling`. Returns the error number when the lookup fails.
+// Picks from `matches` (in byte order) the first spelling that we or the
+// owner of the shared directory `directory` own; anyone may have planted
+// another user's spelling there to be picked instead. Returns false when
+// none is.
+bool ChooseTrusted(
+    const std::string& directory, const host::FileInfo& shared,
+    const std::vector<std::pair<std::string, host::EntryKind>>& matches,
+    Found* found) {
+  for (const auto& match : matches) {
+    Found candidate;
+    if (LookUp(directory, match.first, &candidate) == 0 &&
+        host::IsTrustedEntry(candidate.info, shared)) {
+      *found = std::move(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Finds the spelling of `component` in `directory`: the exact spelling
+// first, then the first case-blind match in byte order; in a shared
+// directory (sticky, writable by others) one that we or the directory's
+// owner own wins over another user's. With no match `found` keeps the
+// spelling as it is. Returns the error number when the lookup fails.
 std::optional<ErrorNumber> MatchComponent(const std::string& directory,
                                           std::string_view component,
-                                          std::string* spelling) {
-  spelling->assign(component);
-  int err = LookUp(directory, component);
-  if (err == 0) return std::nullopt;
+                                          Found* found) {
+  found->spelling.assign(component);
+  int err = LookUp(directory, component, found);
+  Search search{component, {}};
+  if (err == 0) {
+    // Our own entry is never a planted one; another user's is kept unless
+    // the directory is shared and holds a trusted spelling too.
+    host::FileInfo parent;
+    if (found->info.uid != host::EffectiveUserId() &&
+        host::PathStatus(Listable(directory), &parent) == 0 &&
+        !host::IsTrustedEntry(found->info, parent) &&
+        host::ListDirectory(Listable(directory), ConsiderEntry, &search) == 0) {
+      std::sort(search.matches.begin(), search.matches.end());
+      ChooseTrusted(directory, parent, search.matches, found);
+    }
+    return std::nullopt;
+  }
   if (err == ENOTDIR) return kPathNotFound;
   if (err != ENOENT) return ErrorNumberForErrno(err, Transfer::kRead);
 
-  Search search{component, {}};
-  err = host::ListDirectory(directory.empty() ? "." : directory, ConsiderEntry,
-                            &search);
-  if (err == ENOENT || err == ENOTDIR) return kPathNotFound;
-  if (err == EACCES) {
+  int listed = host::ListDirectory(Listable(directory), ConsiderEntry, &search);
+  if (listed == ENOENT || listed == ENOTDIR) return kPathNotFound;
+  if (listed == EACCES) {
     // A directory that may be searched but not listed: the two spellings a
     // DOS-minded writer uses can still be looked up one by one.
     for (bool upper : {true, false}) {
       std::string candidate = InCase(component, upper);
-      if (candidate != component && LookUp(directory, candidate) == 0) {
-        *spelling = std::move(candidate);
+      if (candidate != component && LookUp(directory, candidate, found) == 0) {
         return std::nullopt;
       }
     }
   }
-  if (err != 0) return ErrorNumberForErrno(err, Transfer::kRead);
-  if (!search.best.empty()) *spelling = std::move(search.best);
+  if (listed != 0) return ErrorNumberForErrno(listed, Transfer::kRead);
+  if (search.matches.empty()) return std::nullopt;
+  std::sort(search.matches.begin(), search.matches.end());
+  host::FileInfo parent;
+  if (search.matches.size() > 1 &&
+      host::PathStatus(Listable(directory), &parent) == 0 &&
+      host::IsSharedDirectory(parent) &&
+      ChooseTrusted(directory, parent, search.matches, found)) {
+    return std::nullopt;
+  }
+  const auto& [spelling, kind] = search.matches.front();
+  found->spelling = spelling;
+  found->exists = true;
+  found->may_be_link =
+      kind == host::EntryKind::kSymlink || kind == host::EntryKind::kUnknown;
   return std::nullopt;
 }
 
@@ -125,7 +199,11 @@ Device DeviceOf(std::string_view name) {
 }
 
 std::optional<ErrorNumber> ResolveDosName(std::string_view name,
-                                          std::string* path) {
+                                          std::string* path,
+                                          ResolvedName* resolved) {
+  ResolvedName ignored;
+  if (resolved == nullptr) resolved = &ignored;
+  *resolved = ResolvedName{};
   if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
       UpperAscii(name[0]) <= 'Z') {
     return MapSystemError(SystemErrorCode::kInvalidDrive);
@@ -133,7 +211,7 @@ std::optional<ErrorNumber> ResolveDosName(std::string_view name,
   const bool absolute = !name.empty() && IsSeparator(name[0]);
   path->clear();
   if (absolute) path->push_back('/');
-  std::string spelling;
+  Found found;
   std::size_t at = 0;
   while (at < name.size()) {
     if (IsSeparator(name[at])) {
@@ -145,16 +223,22 @@ std::optional<ErrorNumber> ResolveDosName(std::string_view name,
     std::string_view component = name.substr(at, end - at);
     at = end;
     std::string_view piece = component;
+    found = Found{};
+    found.exists = true;  // "." and ".." are no links.
     if (component != "." && component != "..") {
-      if (auto error = MatchComponent(*path, component, &spelling)) {
+      if (auto error = MatchComponent(*path, component, &found)) {
         return error;
       }
-      piece = spelling;
+      piece = found.spelling;
     }
+    if (found.may_be_link) resolved->no_links = false;
     if (!path->empty() && path->back() != '/') path->push_back('/');
     path->append(piece);
   }
   if (path->empty()) path->push_back('.');
+  resolved->last_known = found.has_info || !found.exists;
+  resolved->last_exists = found.exists;
+  resolved->last = found.info;
   return std::nullopt;
 }
 

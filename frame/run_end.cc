@@ -40,6 +40,10 @@ void StopWithError(ErrorNumber error, Location location) {
     end = std::to_chars(end, limit, static_cast<std::uint32_t>(location)).ptr;
   }
   *end++ = '\n';
+  // What is open is put right first (an unfinished batch discarded or cut,
+  // signals let through again): the console may stall, and the run must be
+  // safe to kill while it waits.
+  host::RunProcessEndCleanup();
   // The report is the last thing the run says; if the console cannot take
   // it there is nowhere else to say so, and the exit status still tells.
   host::WriteStandardError(

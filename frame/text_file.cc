@@ -5,6 +5,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame/dos_name.h"
 #include "frame/run_end.h"
@@ -48,6 +50,10 @@ struct OpenFile {
   std::size_t begin = 0;
   std::size_t end = 0;
   bool at_end = false;
+  // A line ended at CR: one LF that comes next belongs to it. Taken at the
+  // next read, so that a lone CR at the end of what a FIFO's writer has sent
+  // so far does not wait for more.
+  bool line_feed_pending = false;
   // Writing a disk file.
   Placement placement = Placement::kInPlace;
   std::string target;
@@ -57,9 +63,14 @@ struct OpenFile {
   // The file being replaced, whose mode and owner the new one takes.
   bool replacing = false;
   host::FileInfo replaced;
+  // The status of `directory`, once asked.
+  bool directory_known = false;
+  host::FileInfo directory_info;
   // In place: a second descriptor that cuts the file to nothing when the
-  // run stops before it is whole, and the signals held off meanwhile.
+  // run stops before it is whole.
   int keep = -1;
+  // Signals held off while the batch is emptied and written in place, or
+  // while the new file is named, closed and renamed.
   std::optional<host::SignalBlock> hold;
 };
 
@@ -106,9 +117,10 @@ void CheckOpen(int file_number, Mode mode, Location location) {
   if (g_file.mode != mode) StopWithError(ErrorNumber::kBadFileMode, location);
 }
 
-std::string ResolveOrStop(const Text& ruled, Location location) {
+std::string ResolveOrStop(const Text& ruled, Location location,
+                          ResolvedName* resolved = nullptr) {
   std::string path;
-  if (auto error = ResolveDosName(ruled, &path)) {
+  if (auto error = ResolveDosName(ruled, &path, resolved)) {
     StopWithError(*error, location);
   }
   return path;
@@ -121,43 +133,64 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// In a shared directory (sticky, writable by others) only an entry that we
-// or the directory's owner own may be trusted: anyone else may have planted
-// it there. The kernel's protected_symlinks rule, applied whatever the
-// system's setting.
-bool TrustedInSharedDirectory(const host::FileInfo& entry,
-                              const host::FileInfo& directory) {
-  return entry.uid == host::EffectiveUserId() || entry.uid == directory.uid;
-}
-
-// Follows symbolic links from `path` to the file they finally name, which
-// may not exist yet. A link in a shared directory that neither we nor the
-// directory's owner own is not followed (EACCES). Returns 0 or an errno.
-int FollowLinks(std::string* path, host::FileInfo* info, bool* exists) {
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    int err = host::LinkStatus(*path, info);
-    if (err == ENOENT) {
+// Resolves every symbolic link on `*path` by hand, one component at a time,
+// so that each link met, at any hop of a chain, passes the test of a shared
+// directory: one there that neither we nor the directory's owner own is not
+// followed (EACCES). `*path` becomes a path without links to the file it
+// names, which may not exist yet (then `*exists` is false). Returns 0 or an
+// errno.
+int ResolveLinks(std::string* path, host::FileInfo* info, bool* exists) {
+  std::string done = path->starts_with('/') ? "" : ".";
+  // The components still to walk, the next one last.
+  std::vector<std::string> todo;
+  auto push = [&todo](std::string_view rest) {
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    while (at <= rest.size()) {
+      std::size_t end = rest.find('/', at);
+      if (end == std::string_view::npos) end = rest.size();
+      if (end > at) pieces.emplace_back(rest.substr(at, end - at));
+      at = end + 1;
+    }
+    todo.insert(todo.end(), pieces.rbegin(), pieces.rend());
+  };
+  push(*path);
+  int hops = 0;
+  *exists = true;
+  while (!todo.empty()) {
+    std::string component = std::move(todo.back());
+    todo.pop_back();
+    if (component == ".") continue;
+    std::string next = done + '/' + component;
+    if (component == "..") {
+      done = std::move(next);  // Over a path without links: as written.
+      continue;
+    }
+    int err = host::LinkStatus(next, info);
+    if (err == ENOENT && todo.empty()) {
       *exists = false;
+      *path = std::move(next);
       return 0;
     }
     if (err != 0) return err;
     if (!info->is_symlink) {
-      *exists = true;
-      return 0;
+      done = std::move(next);
+      continue;
     }
+    if (++hops > kMaxLinkHops) return ELOOP;
     host::FileInfo directory;
-    if (err = host::PathStatus(DirectoryOf(*path), &directory); err != 0) {
+    if (err = host::PathStatus(done.empty() ? "/" : done, &directory);
+        err != 0) {
       return err;
     }
-    if (host::IsSharedDirectory(directory) &&
-        !TrustedInSharedDirectory(*info, directory)) {
-      return EACCES;
-    }
+    if (!host::IsTrustedEntry(*info, directory)) return EACCES;
     std::string link;
-    if (err = host::ReadLink(*path, &link); err != 0) return err;
-    *path = link.starts_with('/') ? link : DirectoryOf(*path) + '/' + link;
+    if (err = host::ReadLink(next, &link); err != 0) return err;
+    if (link.starts_with('/')) done.clear();
+    push(link);
   }
-  return ELOOP;
+  *path = done.empty() ? "/" : done;
+  return host::LinkStatus(*path, info);
 }
 
 // Whether replacing `target` would give the batch another identity: a
@@ -169,22 +202,38 @@ bool ReplacingChangesIdentity(const host::FileInfo& target) {
   return target.uid != host::EffectiveUserId() || !host::IsOwnGroup(target.gid);
 }
 
-// Whether the batch may be written in place in `directory`: in a shared
-// directory only a file with one name that we or the directory's owner own,
-// so that a planted hard link never aims our writes at another file.
-bool MayWriteInPlace(const host::FileInfo& target, const std::string& directory,
-                     Location location) {
-  host::FileInfo info;
-  if (int err = host::PathStatus(directory, &info); err != 0) {
-    FailOpeningForWriting(err, location);
+// The status of the target's directory, asked only where an answer needs
+// it, and at most once.
+const host::FileInfo& TargetDirectory(Location location) {
+  if (!g_file.directory_known) {
+    if (int err = host::PathStatus(g_file.directory, &g_file.directory_info);
+        err != 0) {
+      FailOpeningForWriting(err, location);
+    }
+    g_file.directory_known = true;
   }
-  if (!host::IsSharedDirectory(info)) return true;
-  return target.links == 1 && TrustedInSharedDirectory(target, info);
+  return g_file.directory_info;
+}
+
+// Whether `target` may be trusted where it is: ours, or anywhere but in a
+// shared directory, or there the directory owner's.
+bool TargetIsTrusted(const host::FileInfo& target, Location location) {
+  if (target.uid == host::EffectiveUserId()) return true;
+  return host::IsTrustedEntry(target, TargetDirectory(location));
+}
+
+// Whether the batch may be written in place: in a shared directory only a
+// file with one name that we or the directory's owner own, so that a
+// planted hard link never aims our writes at another file.
+bool MayWriteInPlace(const host::FileInfo& target, Location location) {
+  if (!host::IsSharedDirectory(TargetDirectory(location))) return true;
+  return target.links == 1 && TargetIsTrusted(target, location);
 }
 
 // Opens the target itself for writing: locked against another writer, then
 // emptied, with every signal held off until it is whole and closed.
-void OpenInPlace(const std::string& path, Location location) {
+void OpenInPlace(const std::string& path, const host::FileInfo& target,
+                 Location location) {
   int fd;
   if (int err = host::OpenExistingForWriting(path, false, &fd); err != 0) {
     FailOpeningForWriting(err, location);
@@ -192,6 +241,15 @@ void OpenInPlace(const std::string& path, Location location) {
   g_file.fd = fd;
   g_file.mode = Mode::kWriting;
   g_file.placement = Placement::kInPlace;
+  // The file opened must be the one that was judged: nothing may have been
+  // put in its place meanwhile.
+  host::FileInfo opened;
+  if (int err = host::FileStatus(fd, &opened); err != 0) {
+    Fail(err, Transfer::kWrite, location);
+  }
+  if (opened.device != target.device || opened.inode != target.inode) {
+    FailWithCode(SystemErrorCode::kAccessDenied, location);
+  }
   if (int err = host::LockExclusive(fd); err != 0) {
     if (err == EWOULDBLOCK) {
       FailWithCode(SystemErrorCode::kLockViolation, location);
@@ -240,11 +298,16 @@ int CreateNamedTemporary(int* fd) {
 // Opens a disk file for writing: the checks on the target, then the way it
 // is to be written.
 void OpenDiskFileForWriting(const Text& ruled, Location location) {
-  std::string path = ResolveOrStop(ruled, location);
-  host::FileInfo target;
-  bool exists = false;
-  if (int err = FollowLinks(&path, &target, &exists); err != 0) {
-    FailOpeningForWriting(err, location);
+  ResolvedName resolved;
+  std::string path = ResolveOrStop(ruled, location, &resolved);
+  host::FileInfo target = resolved.last;
+  bool exists = resolved.last_exists;
+  // Where every component was looked up and none is a link, the lookup has
+  // said all; else the links are followed one by one.
+  if (!resolved.no_links || !resolved.last_known) {
+    if (int err = ResolveLinks(&path, &target, &exists); err != 0) {
+      FailOpeningForWriting(err, location);
+    }
   }
   g_file.directory = DirectoryOf(path);
   if (exists) {
@@ -253,8 +316,11 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
     }
     if (!target.is_regular) {
       // A device or FIFO is written where it is; renaming over it would
-      // replace the node itself. Non-blocking: a FIFO without a reader
-      // fails at once.
+      // replace the node itself. Not another user's planted one, though.
+      // Non-blocking: a FIFO without a reader fails at once.
+      if (!TargetIsTrusted(target, location)) {
+        FailWithCode(SystemErrorCode::kAccessDenied, location);
+      }
       int fd;
       if (int err = host::OpenExistingForWriting(path, true, &fd); err != 0) {
         FailOpeningForWriting(err, location);
@@ -267,9 +333,8 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
     if (int err = host::CheckWritable(path); err != 0) {
       FailOpeningForWriting(err, location);
     }
-    if (ReplacingChangesIdentity(target) &&
-        MayWriteInPlace(target, g_file.directory, location)) {
-      OpenInPlace(path, location);
+    if (ReplacingChangesIdentity(target) && MayWriteInPlace(target, location)) {
+      OpenInPlace(path, target, location);
       return;
     }
   }
@@ -285,10 +350,10 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
     err = CreateNamedTemporary(&fd);
   }
   if ((err == EACCES || err == EPERM) && exists &&
-      MayWriteInPlace(target, g_file.directory, location)) {
+      MayWriteInPlace(target, location)) {
     // The directory takes no new entry, but the batch itself may be
     // written.
-    OpenInPlace(path, location);
+    OpenInPlace(path, target, location);
     return;
   }
   if (err != 0) FailOpeningForWriting(err, location);
@@ -296,32 +361,37 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
   g_file.mode = Mode::kWriting;
   g_file.placement = placement;
   g_file.target = std::move(path);
-  g_file.replacing = exists;
+  // Another user's file planted in a shared directory lends the new batch
+  // neither its owner nor its mode.
+  g_file.replacing = exists && TargetIsTrusted(target, location);
   g_file.replaced = target;
 }
 
-// Gives a new file the mode and owner of the file it replaces, or the owner
+// Gives a new file the owner and mode of the file it replaces, or the owner
 // write bit that a new file needs to be written again. Done at the close:
 // a write by an unprivileged user would clear setuid and setgid bits.
+// Compared with what the new file got, so that a directory's setgid group
+// is set back too and nothing is asked for twice. Returns 0 or an errno.
 int ApplyModeAndOwner(int fd) {
-  if (!g_file.replacing) {
-    host::FileInfo info;
-    if (int err = host::FileStatus(fd, &info); err != 0) return err;
-    if ((info.mode & 0200) != 0) return 0;
-    int err = host::SetMode(fd, info.mode | 0200);
-    return KeepsNoModes(err) ? 0 : err;
-  }
-  const host::FileInfo& old = g_file.replaced;
-  if (old.uid != host::EffectiveUserId() ||
-      old.gid != host::EffectiveGroupId()) {
-    // Only root replaces a file it does not own and may set the owner;
-    // anyone else may at most change the group to one of its own.
-    int err = host::SetOwner(fd, old.uid, old.gid);
-    if (err != 0 && host::EffectiveUserId() == 0 && !KeepsNoModes(err)) {
-      return err;
+  host::FileInfo now;
+  if (int err = host::FileStatus(fd, &now); err != 0) return err;
+  unsigned mode = now.mode | 0200;
+  if (g_file.replacing) {
+    const host::FileInfo& old = g_file.replaced;
+    mode = old.mode;
+    if (now.uid != old.uid || now.gid != old.gid) {
+      // Only root may give a file away; anyone may set a group of its own.
+      int err = host::SetOwner(fd, old.uid, old.gid);
+      if (err != 0) {
+        if (host::EffectiveUserId() == 0 && !KeepsNoModes(err)) return err;
+        // The bits that would run the batch as its old owner or group go
+        // with that owner.
+        mode &= ~06000u;
+      }
     }
   }
-  int err = host::SetMode(fd, old.mode);
+  if (mode == now.mode) return 0;
+  int err = host::SetMode(fd, mode);
   return KeepsNoModes(err) ? 0 : err;
 }
 
@@ -339,11 +409,13 @@ void Reset() {
   g_file.fd = -1;
   g_file.begin = g_file.end = 0;
   g_file.at_end = false;
+  g_file.line_feed_pending = false;
   g_file.placement = Placement::kInPlace;
   g_file.target.clear();
   g_file.directory.clear();
   g_file.temporary.clear();
   g_file.replacing = false;
+  g_file.directory_known = false;
   g_file.keep = -1;
   g_file.hold.reset();
 }
@@ -357,7 +429,9 @@ void PutInPlace(int fd, Location location) {
     host::Close(fd);
     Fail(err, Transfer::kWrite, location);
   }
-  host::SignalBlock block;
+  // Held in the open file's state, so that an error stop lets the signals
+  // through once it has removed the new file.
+  g_file.hold.emplace();
   if (g_file.placement == Placement::kUnnamed) {
     int err = TakeHiddenName([fd](const std::string& name) {
       return host::NameUnnamedFile(fd, name);
@@ -424,8 +498,19 @@ bool TakeLine(Text& line, Location location) {
 }
 
 // Takes the line end: a lone LF, or a CR and one LF if it comes next.
-void TakeLineEnd(Location location) {
+void TakeLineEnd() {
   if (g_file.buffer[g_file.begin++] == kLineFeed) return;
+  if (g_file.begin == g_file.end) {
+    g_file.line_feed_pending = true;
+    return;
+  }
+  if (g_file.buffer[g_file.begin] == kLineFeed) ++g_file.begin;
+}
+
+// Takes the LF that a CR at the end of the last read may have left.
+void TakeLineFeedLeft(Location location) {
+  if (!g_file.line_feed_pending) return;
+  g_file.line_feed_pending = false;
   if (g_file.begin == g_file.end && (g_file.at_end || !Refill(location))) {
     return;
   }
@@ -507,9 +592,10 @@ void OpenForWritingImpl(int file_number, const Text& name, Location location) {
 
 Text ReadTextLineImpl(int file_number, Location location) {
   CheckOpen(file_number, Mode::kReading, location);
+  TakeLineFeedLeft(location);
   Text line;
   if (TakeLine(line, location)) {
-    TakeLineEnd(location);
+    TakeLineEnd();
     return line;
   }
   if (line.empty()) StopWithError(ErrorNumber::kInputPastEnd, location);

@@ -33,7 +33,12 @@ void Pause(std::chrono::microseconds duration) {
 }
 
 void DiscardPendingTerminalInput() {
-  if (isatty(STDIN_FILENO) == 1) tcflush(STDIN_FILENO, TCIFLUSH);
+  if (isatty(STDIN_FILENO) != 1) return;
+  // A background job of its controlling terminal leaves it alone: tcflush
+  // would stop the process with SIGTTOU.
+  pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  if (foreground >= 0 && foreground != getpgrp()) return;
+  tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <vector>
 
 namespace host {
 namespace {
@@ -26,6 +27,19 @@ void Fill(const struct stat& st, FileInfo* info) {
   info->uid = st.st_uid;
   info->gid = st.st_gid;
   info->links = st.st_nlink;
+  info->device = st.st_dev;
+  info->inode = st.st_ino;
+}
+
+// Runs `call` until it is not interrupted: a FUSE file system may answer a
+// signal with EINTR, and SIGINT is installed without SA_RESTART. Returns 0
+// or the errno.
+template <typename Call>
+int Retrying(Call call) {
+  for (;;) {
+    if (call() == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
 }
 
 int OpenRetrying(const std::string& path, int flags, unsigned mode, int* fd) {
@@ -52,13 +66,22 @@ bool IsSharedDirectory(const FileInfo& directory) {
   return (directory.mode & S_ISVTX) != 0 && (directory.mode & S_IWOTH) != 0;
 }
 
+bool IsTrustedEntry(const FileInfo& entry, const FileInfo& directory) {
+  return !IsSharedDirectory(directory) || entry.uid == EffectiveUserId() ||
+         entry.uid == directory.uid;
+}
+
 int OpenForReading(const std::string& path, int* fd) {
-  return OpenRetrying(path, O_RDONLY | O_NONBLOCK, 0, fd);
+  int err = OpenRetrying(path, O_RDONLY | O_NONBLOCK, 0, fd);
+  // A lease (a file server's oplock) answers a non-blocking open at once;
+  // a plain open waits for the lease to be broken.
+  if (err == EWOULDBLOCK) err = OpenRetrying(path, O_RDONLY, 0, fd);
+  return err;
 }
 
 int OpenExistingForWriting(const std::string& path, bool nonblocking, int* fd) {
-  int err =
-      OpenRetrying(path, O_WRONLY | (nonblocking ? O_NONBLOCK : 0), 0, fd);
+  int err = OpenRetrying(
+      path, O_WRONLY | O_NOFOLLOW | (nonblocking ? O_NONBLOCK : 0), 0, fd);
   if (err != 0 || !nonblocking) return err;
   // Writes are to block as usual once the file is open.
   ClearNonBlocking(*fd);
@@ -140,10 +163,7 @@ int Duplicate(int fd, int* copy) {
 }
 
 int Truncate(int fd) {
-  for (;;) {
-    if (ftruncate(fd, 0) == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
+  return Retrying([fd] { return ftruncate(fd, 0); });
 }
 
 int LockExclusive(int fd) {
@@ -159,21 +179,28 @@ int FileStatus(int fd, FileInfo* info) {
 
 int PathStatus(const std::string& path, FileInfo* info) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno;
+  if (int err = Retrying([&] { return stat(path.c_str(), &st); }); err != 0) {
+    return err;
+  }
   Fill(st, info);
   return 0;
 }
 
 int LinkStatus(const std::string& path, FileInfo* info) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (int err = Retrying([&] { return lstat(path.c_str(), &st); }); err != 0) {
+    return err;
+  }
   Fill(st, info);
   return 0;
 }
 
 int ReadLink(const std::string& path, std::string* target) {
   char buffer[4096];
-  ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+  ssize_t n;
+  do {
+    n = readlink(path.c_str(), buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
   if (n < 0) return errno;
   if (static_cast<std::size_t>(n) == sizeof buffer) return ENAMETOOLONG;
   target->assign(buffer, static_cast<std::size_t>(n));
@@ -181,17 +208,18 @@ int ReadLink(const std::string& path, std::string* target) {
 }
 
 int CheckWritable(const std::string& path) {
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  return Retrying(
+      [&] { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS); });
 }
 
 int SetMode(int fd, unsigned mode) {
-  return fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+  return Retrying([=] { return fchmod(fd, static_cast<mode_t>(mode)); });
 }
 
 int SetOwner(int fd, unsigned uid, unsigned gid) {
-  return fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0
-             ? 0
-             : errno;
+  return Retrying([=] {
+    return fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid));
+  });
 }
 
 // The identities do not change during a run: asked once each.
@@ -207,10 +235,12 @@ unsigned EffectiveGroupId() {
 
 bool IsOwnGroup(unsigned gid) {
   if (gid == EffectiveGroupId()) return true;
-  gid_t groups[256];
-  int count = getgroups(256, groups);
+  int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  count = getgroups(count, groups.data());
   for (int i = 0; i < count; ++i) {
-    if (groups[i] == gid) return true;
+    if (groups[static_cast<std::size_t>(i)] == gid) return true;
   }
   return false;
 }
@@ -221,7 +251,7 @@ int ProcessId() {
 }
 
 int Rename(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return Retrying([&] { return rename(from.c_str(), to.c_str()); });
 }
 
 int Unlink(const std::string& path) {
@@ -246,7 +276,12 @@ int ListDirectory(const std::string& path, EntryVisitor visit, void* context) {
     for (ssize_t at = 0; at < n;) {
       auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       std::string_view name(entry->d_name);
-      if (name != "." && name != "..") visit(context, name);
+      EntryKind kind = entry->d_type == DT_DIR       ? EntryKind::kDirectory
+                       : entry->d_type == DT_REG     ? EntryKind::kRegular
+                       : entry->d_type == DT_LNK     ? EntryKind::kSymlink
+                       : entry->d_type == DT_UNKNOWN ? EntryKind::kUnknown
+                                                     : EntryKind::kOther;
+      if (name != "." && name != "..") visit(context, name, kind);
       at += entry->d_reclen;
     }
   }

@@ -19,19 +19,30 @@ struct FileInfo {
   unsigned uid = 0;
   unsigned gid = 0;
   unsigned long links = 0;
+  unsigned long device = 0;
+  unsigned long inode = 0;
 };
 
 // True for a directory in which anyone may create entries but only an
 // entry's owner (or the directory's) may remove them, like /tmp.
 bool IsSharedDirectory(const FileInfo& directory);
 
+// Whether `entry` of `directory` may be trusted: anywhere but in a shared
+// directory, and there when we or the directory's owner own it; anyone
+// else's may have been planted to mislead us. The kernel's
+// protected_symlinks rule, whatever the system's setting.
+bool IsTrustedEntry(const FileInfo& entry, const FileInfo& directory);
+
 // Opens an existing file for reading. O_NONBLOCK keeps the open of a FIFO
 // from waiting for a writer; it stays set (ClearNonBlocking takes it off).
+// A file under a lease that another process holds is waited for, as a
+// plain open waits.
 int OpenForReading(const std::string& path, int* fd);
 
 // Opens an existing file for writing without truncating it. With
 // `nonblocking`, a FIFO without a reader fails at once instead of waiting;
-// the flag is cleared once the file is open.
+// the flag is cleared once the file is open. A final symbolic link is not
+// followed (ELOOP).
 int OpenExistingForWriting(const std::string& path, bool nonblocking, int* fd);
 
 // Creates `path`, failing with EEXIST when it exists. `mode` is filtered by
@@ -88,9 +99,13 @@ int ProcessId();
 int Rename(const std::string& from, const std::string& to);
 int Unlink(const std::string& path);
 
-// Calls `visit(context, name)` for every entry of the directory `path`
-// except "." and "..".
-using EntryVisitor = void (*)(void* context, std::string_view name);
+// What a directory listing says an entry is, where the file system tells.
+enum class EntryKind { kUnknown, kDirectory, kRegular, kSymlink, kOther };
+
+// Calls `visit(context, name, kind)` for every entry of the directory
+// `path` except "." and "..".
+using EntryVisitor = void (*)(void* context, std::string_view name,
+                              EntryKind kind);
 int ListDirectory(const std::string& path, EntryVisitor visit, void* context);
 
 // Replaceable system calls, so that tests can make them fail or fall short

@@ -10,8 +10,14 @@ ProcessEndHook g_end_hook = nullptr;
 void (*g_cleanup)() = nullptr;
 }  // namespace
 
+void RunProcessEndCleanup() {
+  void (*cleanup)() = g_cleanup;
+  g_cleanup = nullptr;
+  if (cleanup != nullptr) cleanup();
+}
+
 void EndProcess(int status) {
-  if (g_cleanup != nullptr) g_cleanup();
+  RunProcessEndCleanup();
   if (g_end_hook != nullptr) {
     g_end_hook(status);
     std::abort();  // A hook that returns breaks the contract.

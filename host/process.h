@@ -14,6 +14,9 @@ namespace host {
 // need not know it. nullptr clears it.
 void SetProcessEndCleanup(void (*cleanup)());
 
+// Runs the cleanup now (once: the process end then has none to run).
+void RunProcessEndCleanup();
+
 using ProcessEndHook = void (*)(int status);
 
 // Replaces the process end by `hook` (nullptr restores the real end).

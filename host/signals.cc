@@ -4,10 +4,12 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <iterator>
 
 namespace host {
 namespace {
@@ -22,7 +24,7 @@ bool g_removal_handlers_installed = false;
 // run time) and the crash signals below.
 constexpr int kEndingSignals[] = {
     SIGHUP,  SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-    SIGPROF, SIGXCPU, SIGSYS,  SIGTRAP, SIGPOLL, SIGPWR,
+    SIGPROF, SIGXCPU, SIGSYS,  SIGTRAP, SIGPOLL, SIGPWR,  SIGSTKFLT,
 };
 // Signals that a fault raises, and abort().
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -48,11 +50,14 @@ void OnEndingSignal(int sig) {
 
 // Signal-safe. For a fault, returning repeats the faulting instruction,
 // which then meets the handler that was there before (or the default), so
-// a sanitizer still reports the real access.
-void OnCrashSignal(int sig) {
+// a sanitizer still reports the real access. The same signal sent by a
+// process (kill) or by abort() faults nothing: it is raised again instead.
+void OnCrashSignal(int sig, siginfo_t* info, void*) {
+  int saved_errno = errno;
   RemoveArmedTemporary();
   sigaction(sig, &g_previous[sig], nullptr);
-  if (sig == SIGABRT) raise(sig);
+  if (sig == SIGABRT || info == nullptr || info->si_code <= 0) raise(sig);
+  errno = saved_errno;
 }
 
 void Install(int sig, void (*handler)(int), int flags,
@@ -62,6 +67,21 @@ void Install(int sig, void (*handler)(int), int flags,
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
   sigaction(sig, &action, previous);
+}
+
+// The kernel's signal mask: every bit, also the two signals that the C
+// library keeps for itself and leaves out of its own sets.
+constexpr std::uint64_t kEverySignal = ~std::uint64_t{0};
+
+// The two signals that the C library keeps for its threads: it lets no
+// handler be installed for them, so while a named file exists they are held
+// off instead. A single-threaded run never needs them.
+constexpr std::uint64_t kLibrarySignals =
+    (std::uint64_t{1} << (32 - 1)) | (std::uint64_t{1} << (33 - 1));
+
+// sigprocmask on the whole kernel mask. Signal-safe.
+void SetKernelMask(int how, const std::uint64_t* set, std::uint64_t* old) {
+  syscall(SYS_rt_sigprocmask, how, set, old, sizeof(std::uint64_t));
 }
 
 // Installs `handler` for `sig` unless the signal was ignored when the run
@@ -80,25 +100,31 @@ void InstallRemovalHandlers() {
     InstallUnlessIgnored(sig, OnEndingSignal);
   }
   for (int sig : kCrashSignals) {
-    Install(sig, OnCrashSignal, SA_RESTART, &g_previous[sig]);
+    struct sigaction action {};
+    action.sa_sigaction = OnCrashSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    sigaction(sig, &action, &g_previous[sig]);
   }
 }
 
 }  // namespace
 
 void PrepareProcess() {
-  // One call tells which of the three are closed.
+  // One call tells which of the three are closed; should it fail, one call
+  // each.
   pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-  if (poll(standard, 3, 0) > 0) {
-    for (int fd = 0; fd < 3; ++fd) {
-      if ((standard[fd].revents & POLLNVAL) == 0) continue;
-      // The lowest free number is this one, as the lower ones are open.
-      int opened = open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY));
-      if (opened < 0) opened = open("/", O_RDONLY | O_DIRECTORY);
-      if (opened >= 0 && opened != fd) {
-        dup2(opened, fd);
-        close(opened);
-      }
+  const bool polled = poll(standard, 3, 0) >= 0;
+  for (int fd = 0; fd < 3; ++fd) {
+    const bool closed = polled ? (standard[fd].revents & POLLNVAL) != 0
+                               : fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+    if (!closed) continue;
+    // The lowest free number is this one, as the lower ones are open.
+    int opened = open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY));
+    if (opened < 0) opened = open("/", O_RDONLY | O_DIRECTORY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
     }
   }
   signal(SIGPIPE, SIG_IGN);
@@ -106,8 +132,11 @@ void PrepareProcess() {
 
 void InstallRunHandlers() {
   // No SA_RESTART: a read that waits (a FIFO) is to return EINTR, so that
-  // the break request can end it. Every other call retries on EINTR.
-  Install(SIGINT, OnInterrupt, 0);
+  // the break request can end it. Every other call retries on EINTR. A
+  // SIGINT that was ignored at the start (a background job) stays ignored.
+  struct sigaction previous {};
+  Install(SIGINT, OnInterrupt, 0, &previous);
+  if (previous.sa_handler == SIG_IGN) sigaction(SIGINT, &previous, nullptr);
   Install(SIGXFSZ, SIG_IGN, 0);
 }
 
@@ -119,18 +148,16 @@ bool TakeBreakRequest() {
 
 void RequestBreakForTesting() { g_break_requested = 1; }
 
-SignalBlock::SignalBlock() {
-  sigset_t all;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &saved_);
-}
+SignalBlock::SignalBlock() { SetKernelMask(SIG_BLOCK, &kEverySignal, &saved_); }
 
 SignalBlock::~SignalBlock() { Release(); }
 
 void SignalBlock::Release() {
   if (!held_) return;
   held_ = false;
-  sigprocmask(SIG_SETMASK, &saved_, nullptr);
+  // A named file armed meanwhile keeps the library's signals held off.
+  std::uint64_t mask = saved_ | (g_temporary_armed ? kLibrarySignals : 0);
+  SetKernelMask(SIG_SETMASK, &mask, nullptr);
 }
 
 bool ArmTemporaryFile(const std::string& path) {
@@ -138,9 +165,14 @@ bool ArmTemporaryFile(const std::string& path) {
   std::memcpy(g_temporary_path, path.c_str(), path.size() + 1);
   g_temporary_armed = 1;
   InstallRemovalHandlers();
+  SetKernelMask(SIG_BLOCK, &kLibrarySignals, nullptr);
   return true;
 }
 
-void DisarmTemporaryFile() { g_temporary_armed = 0; }
+void DisarmTemporaryFile() {
+  if (!g_temporary_armed) return;
+  g_temporary_armed = 0;
+  SetKernelMask(SIG_UNBLOCK, &kLibrarySignals, nullptr);
+}
 
 }  // namespace host

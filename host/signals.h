@@ -4,8 +4,7 @@
 #ifndef ZIRI_HOST_SIGNALS_H_
 #define ZIRI_HOST_SIGNALS_H_
 
-#include <signal.h>
-
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -29,7 +28,8 @@ bool TakeBreakRequest();
 void RequestBreakForTesting();
 
 // Blocks every signal that can be blocked for its lifetime, or until
-// Release.
+// Release: also the two that the C library keeps for its threads, which a
+// single-threaded run never needs.
 class SignalBlock {
  public:
   SignalBlock();
@@ -40,7 +40,7 @@ class SignalBlock {
   void Release();
 
  private:
-  sigset_t saved_;
+  std::uint64_t saved_ = 0;  // The kernel's mask before.
   bool held_ = true;
 };
 
