@@ -98,6 +98,35 @@ TEST_F(ResolveDosNameTest, ExactSpellingWinsThenByteOrder) {
   EXPECT_EQ(Resolve("ZIRI.BAT"), "ZIRI.BAT");
 }
 
+TEST_F(ResolveDosNameTest, InASharedDirectoryOursWinsOverAPlantedSpelling) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
+  struct {
+    mode_t directory_mode;
+    std::string planted;  // Owned by another user; "ours" is owned by us.
+    std::string ours;
+    std::string found;
+  } cases[] = {
+      // Shared: ours wins, whether the planted one is the exact spelling or
+      // first in byte order.
+      {01777, "BBS", "bbs", "bbs"},
+      {01777, "Bbs", "bbs", "bbs"},
+      // Anywhere else the usual order holds.
+      {0777, "BBS", "bbs", "BBS"},
+      {0777, "Bbs", "bbs", "Bbs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.planted + " planted, mode " +
+                 std::to_string(c.directory_mode));
+    TempDir top;
+    mkdir((top / "d").c_str(), 0755);
+    chmod((top / "d").c_str(), c.directory_mode);
+    mkdir((top / "d" + "/" + c.ours).c_str(), 0755);
+    mkdir((top / "d" + "/" + c.planted).c_str(), 0755);
+    chown((top / "d" + "/" + c.planted).c_str(), 65534, 65534);
+    EXPECT_EQ(Resolve(top.path() + "/d/BBS"), top.path() + "/d/" + c.found);
+  }
+}
+
 TEST_F(ResolveDosNameTest, SeparatorsDotsAndRoot) {
   mkdir((dir_ / "a").c_str(), 0755);
   ScopedWorkingDirectory cwd(dir_.path());

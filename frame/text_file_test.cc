@@ -343,6 +343,55 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
   EXPECT_EQ(ReadFile(dir_ / "victim"), "precious");
 }
 
+TEST_F(TextFileTest, PlantedEntriesInASharedDirectoryAreNotTrusted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
+  mkdir((dir_ / "SHARED").c_str(), 01777);
+  chmod((dir_ / "SHARED").c_str(), 01777);
+  mkdir((dir_ / "VICTIM").c_str(), 0755);
+  WriteFile(dir_ / "VICTIM/ZIRI.BAT", "precious");
+  // Our own link, whose target runs through another user's link there.
+  symlink((dir_ / "VICTIM").c_str(), (dir_ / "SHARED/spool").c_str());
+  lchown((dir_ / "SHARED/spool").c_str(), 65534, 65534);
+  symlink((dir_ / "SHARED/spool/ZIRI.BAT").c_str(), (dir_ / "OUR.TXT").c_str());
+  EXPECT_EQ(WriteAll("our.txt", {"new"}).console,
+            "\nError 75 at pgm-ctr: 602\n");
+  EXPECT_EQ(ReadFile(dir_ / "VICTIM/ZIRI.BAT"), "precious");
+
+  // Another user's FIFO is not written into.
+  mkfifo((dir_ / "SHARED/FIFO.TXT").c_str(), 0622);
+  chown((dir_ / "SHARED/FIFO.TXT").c_str(), 65534, 65534);
+  EXPECT_EQ(WriteAll("shared\\fifo.txt", {"new"}).console,
+            "\nError 75 at pgm-ctr: 602\n");
+
+  // Another user's file is replaced by one of ours, with our mode.
+  WriteFile(dir_ / "SHARED/PLANTED.TXT", "theirs");
+  chown((dir_ / "SHARED/PLANTED.TXT").c_str(), 65534, 65534);
+  chmod((dir_ / "SHARED/PLANTED.TXT").c_str(), 06777);
+  mode_t old = umask(022);
+  EXPECT_EQ(WriteAll("shared\\planted.txt", {"new"}).status, 0);
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "SHARED/PLANTED.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(ReadFile(dir_ / "SHARED/PLANTED.TXT"), "new\r\n");
+}
+
+TEST_F(TextFileTest, ReplacementKeepsTheGroupInASetgidDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to set any group";
+  mkdir((dir_ / "SGID").c_str(), 0755);
+  chown((dir_ / "SGID").c_str(), 0, 65534);
+  chmod((dir_ / "SGID").c_str(), 02775);
+  WriteFile(dir_ / "SGID/OUT.TXT", "old");
+  chown((dir_ / "SGID/OUT.TXT").c_str(), 0, 0);
+  chmod((dir_ / "SGID/OUT.TXT").c_str(), 0640);
+  EXPECT_EQ(WriteAll("sgid\\out.txt", {"new"}).status, 0);
+  struct stat st;
+  ASSERT_EQ(stat((dir_ / "SGID/OUT.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(TextFileTest, Devices) {
   EXPECT_EQ(WriteAll("NULL:\\ZIRI.BAT", {"gone"}).status, 0);
   auto screen = WriteAll("scrn:", {"shown", ""});

@@ -20,6 +20,7 @@ Usage: fault_matrix.py ZIRI_BINARY
 """
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -216,11 +217,15 @@ def signal_runs(ziri, root):
     that signal. The batch is then old (replaced: the new one never got in
     place) or whole (in place: signals wait until it is closed), never half,
     and no temporary file is left, SIGKILL included where the new file has
-    no name."""
+    no name. Signals 32 and 33, which the C library keeps for itself and
+    lets no handler take, wait while a named file exists, so the batch is
+    whole there too. A SIGSEGV sent by another process ends the run like any
+    other signal."""
     failures = []
+    library = [32, 33]
     ending = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
-              signal.SIGUSR2, signal.SIGALRM, signal.SIGKILL,
-              signal.SIGRTMIN + 2]
+              signal.SIGUSR2, signal.SIGALRM, signal.SIGKILL, signal.SIGSEGV,
+              signal.SIGSTKFLT, signal.SIGRTMIN + 2] + library
     ways = [("replace", False, []), ("named", False, None),
             ("in place", True, [])]
     runs = 0
@@ -239,7 +244,7 @@ def signal_runs(ziri, root):
             p = subprocess.Popen(cmd, cwd=work, stdin=subprocess.DEVNULL,
                                  env=ENV, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE,
-                                 start_new_session=True)
+                                 start_new_session=True, preexec_fn=no_core)
             child = traced_child(p)
             row = f"{way}: {signal_name(sig)} during a write"
             runs += 1
@@ -268,7 +273,8 @@ def signal_runs(ziri, root):
             if status != 128 + sig:
                 failures.append(f"{row}: status {status}, expected "
                                 f"{128 + sig}")
-            want = NEW_BATCH if in_place else OLD_BATCH
+            held_off = in_place or (way == "named" and sig in library)
+            want = NEW_BATCH if held_off else OLD_BATCH
             if batch != want:
                 failures.append(f"{row}: batch {batch[:40]!r}...")
     return failures, runs
@@ -277,7 +283,15 @@ def signal_runs(ziri, root):
 def signal_name(sig):
     if sig >= signal.SIGRTMIN:
         return f"SIGRTMIN+{sig - signal.SIGRTMIN}"
-    return signal.Signals(sig).name
+    try:
+        return signal.Signals(sig).name
+    except ValueError:
+        return f"signal {sig}"
+
+
+def no_core():
+    """A run ended by SIGSEGV or SIGQUIT leaves no core file."""
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
 _named_args = {}
