@@ -57,8 +57,9 @@ NUMBER = {"EACCES": 75, "EMFILE": 67, "EIO": 72, "ENOSPC": 61, "EXDEV": 74,
           "ENOENT": 76, "EROFS": 70, "EAGAIN": 70, "ENOLCK": 75}
 
 # LeakSanitizer cannot run under ptrace; the sanitizer build still checks
-# everything else.
-ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+# everything else. A SIGSEGV that another process sends is to end the run
+# as the program itself handles it, not as a sanitizer report.
+ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:handle_segv=0")
 LINE = re.compile(r"^(\w+)\((.*)\)\s+= (-?\w+)")
 
 
