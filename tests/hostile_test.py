@@ -203,9 +203,14 @@ class Row:
     # capture (and it must stay empty), full, gone (a pipe without a
     # reader), closed
     stdout: str = "capture"
-    stderr_to: str = "capture"  # capture, gone (a pipe without a reader)
-    # (call, errno): every such call fails with it, from the installation
-    # of the handlers on (strace; what the loader does before is left).
+    # capture, gone (a pipe without a reader), stalled (a full pipe that is
+    # never read: once the run blocks writing to it, `while_stalled` is
+    # checked and SIGTERM sent)
+    stderr_to: str = "capture"
+    while_stalled: list = ()
+    # (call, errno[, n]): every such call fails with it, from the
+    # installation of the handlers on, or only the n-th from there (strace;
+    # what the loader does before is left).
     inject: tuple = None
     runs: int = 1  # Each run must give the same ending.
     timeout: float = 10
@@ -224,6 +229,12 @@ WITH_OLD = HAND_OFF + [File("out/ZIRI.BAT", OLD)]
 NEW_BATCH = [Holds("out/ZIRI.BAT", BATCH), Lists("out", ["ZIRI.BAT"])]
 OLD_KEPT = [Holds("out/ZIRI.BAT", OLD), Lists("out", ["ZIRI.BAT"])]
 IM = ["../out", "IM", "3"]
+# A batch that is written in place, as it has a second name.
+SECOND_LINK = WITH_OLD + [Dir("keep"),
+                          HardLink("keep/COPY.BAT", "out/ZIRI.BAT")]
+EMPTIED = [Holds("out/ZIRI.BAT", b"", same_inode=True),
+           Holds("keep/COPY.BAT", b"", same_inode=True),
+           Lists("out", ["ZIRI.BAT"])]
 DENIED_AT_OPEN = b"\nError 75 at pgm-ctr: 602\n"
 
 # Symbolic links around a file elsewhere; share/ is sticky and writable by
@@ -299,6 +310,18 @@ ROWS = [
     Row("the batch to CONS: into a pipe without a reader",
         HAND_OFF, ["CONS:", "IM", "3"], Reported(611),
         after=[Lists("work", ["dobbs.bat"])], stdout="gone"),
+
+    # An error stop puts the batch right before it reports: a report that
+    # stalls holds neither half a batch nor a hidden file, and SIGTERM ends
+    # the run. The fifth write is the third line's (a line is two writes).
+    Row("a failed write in place, the report into a full pipe",
+        SECOND_LINK, IM, 143, None, EMPTIED, needs=("strace",),
+        stderr_to="stalled", while_stalled=EMPTIED,
+        inject=("write", "ENOSPC", 5), timeout=5),
+    Row("a failed rename, the report into a full pipe",
+        WITH_OLD, IM, 143, None, OLD_KEPT, needs=("strace",),
+        stderr_to="stalled", while_stalled=OLD_KEPT,
+        inject=("rename", "EIO"), timeout=5),
 
     # Batches that must be written in place to keep their identity.
     Row("another user's batch 0666 in a directory that user cannot write",
@@ -392,6 +415,11 @@ ROWS = [
 TRACE_LINE = re.compile(r"^(?:\d+\s+)?(\w+)\((.*)\)\s+= (-?\d+)")
 
 
+def as_shell_shows(status):
+    """A run ended by signal N as a shell shows it: 128 + N."""
+    return 128 - status if status is not None and status < 0 else status
+
+
 def describe(status):
     if status is not None and status < 0:
         return f"killed by {signal.Signals(-status).name}"
@@ -409,6 +437,23 @@ def blocked_reading(pid, fifo):
     except OSError:
         return False
     return holds and state == "S"
+
+
+def blocked_writing_report(p, traced):
+    """The pid of the run (process `p`, or strace's traced child) once it
+    sleeps in a write to descriptor 2, else None."""
+    try:
+        pid = p.pid
+        if traced:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                pid = int(f.read().split()[0])
+        with open(f"/proc/{pid}/syscall") as f:
+            in_write = f.read().startswith("1 0x2 ")
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError, ValueError):
+        return None
+    return pid if in_write and state == "S" else None
 
 
 def handlers_installed(name, args):
@@ -433,14 +478,15 @@ def calls_before_handlers(ziri, call, trace):
     raise RuntimeError(f"no handlers installed in the trace of {ziri}")
 
 
-def run_once(ziri, row, top, trace):
+def run_once(ziri, row, top, trace, inodes):
     """Runs the row's command once; returns (status, stdout, stderr, notes)."""
     cmd = [ziri] + row.args
     strace = None
     if row.inject:
-        call, err = row.inject
+        call, err, *nth = row.inject
         first = calls_before_handlers(ziri, call, trace) + 1
-        strace = ["-e", f"inject={call}:error={err}:when={first}+"]
+        when = f"{first + nth[0] - 1}" if nth else f"{first}+"
+        strace = ["-e", f"inject={call}:error={err}:when={when}"]
     if row.closed_standard:
         cmd = ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + cmd
         strace = ["-e", "trace=execve,openat,open,rt_sigaction"]
@@ -474,8 +520,26 @@ def run_once(ziri, row, top, trace):
         parent_closes.append(stdout)
     elif row.stdout == "gone":
         stdout = pipe_without_reader()
-    stderr = subprocess.PIPE if row.stderr_to == "capture" else (
-        pipe_without_reader())
+    unread = []  # Readers held open until the run has ended.
+
+    def full_pipe():
+        r, w = os.pipe()
+        unread.append(r)
+        parent_closes.append(w)
+        os.set_blocking(w, False)
+        try:
+            while True:
+                os.write(w, b"x" * 65536)
+        except BlockingIOError:
+            pass
+        os.set_blocking(w, True)
+        return w
+
+    stderr = subprocess.PIPE
+    if row.stderr_to == "gone":
+        stderr = pipe_without_reader()
+    elif row.stderr_to == "stalled":
+        stderr = full_pipe()
     writer = None
     notes = []
     try:
@@ -490,6 +554,19 @@ def run_once(ziri, row, top, trace):
         for fd in parent_closes:
             os.close(fd)
         parent_closes.clear()
+        if row.stderr_to == "stalled":
+            deadline = time.monotonic() + row.timeout
+            pid = None
+            while (p.poll() is None and time.monotonic() < deadline
+                   and not (pid := blocked_writing_report(p, bool(strace)))):
+                time.sleep(0.01)
+            if pid:
+                for expectation in row.while_stalled:
+                    notes += [f"while the report stalls: {d}"
+                              for d in expectation.check(top, inodes)]
+                os.kill(pid, signal.SIGTERM)
+            else:
+                notes.append("never blocked writing its report")
         if row.interrupt_fifo:
             fifo = os.path.join(top, row.interrupt_fifo)
             deadline = time.monotonic() + row.timeout
@@ -505,10 +582,11 @@ def run_once(ziri, row, top, trace):
         except subprocess.TimeoutExpired:
             os.killpg(p.pid, signal.SIGKILL)
             p.communicate()
-            return None, b"", b"", [f"still running after {row.timeout} s"]
+            return None, b"", b"", notes + [
+                f"still running after {row.timeout} s"]
         return p.returncode, out or b"", err or b"", notes
     finally:
-        for fd in parent_closes:
+        for fd in parent_closes + unread:
             os.close(fd)
         if writer is not None:
             os.close(writer)
@@ -551,7 +629,7 @@ def run_row(ziri, row, top):
     diffs = []
     for n in range(row.runs):
         label = f"run {n + 1}: " if row.runs > 1 else ""
-        status, out, err, notes = run_once(ziri, row, top, trace)
+        status, out, err, notes = run_once(ziri, row, top, trace, inodes)
         diffs += [label + note for note in notes]
         if isinstance(row.status, Reported):
             expected = f"\nError {status} at pgm-ctr: {row.status.location}\n"
@@ -562,7 +640,7 @@ def run_row(ziri, row, top):
                 diffs.append(f"{label}standard error {err!r}, expected "
                              f"{expected!r}")
         else:
-            if status != row.status:
+            if as_shell_shows(status) != row.status:
                 diffs.append(f"{label}{describe(status)}, expected "
                              f"{row.status}")
             if row.stderr is not None and err != row.stderr:
