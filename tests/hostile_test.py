@@ -210,7 +210,8 @@ class Row:
     while_stalled: list = ()
     # (call, errno[, n]): every such call fails with it, from the
     # installation of the handlers on, or only the n-th from there (strace;
-    # what the loader does before is left).
+    # what the loader does before is left). "signal=N" for the errno sends
+    # signal N at the call instead.
     inject: tuple = None
     runs: int = 1  # Each run must give the same ending.
     timeout: float = 10
@@ -341,6 +342,13 @@ ROWS = [
         [Holds("out/ZIRI.BAT", BATCH, same_inode=True),
          Holds("keep/COPY.BAT", BATCH, same_inode=True),
          Lists("out", ["ZIRI.BAT"]), Lists("keep", ["COPY.BAT"])]),
+    # The C library's own two signals are held off too.
+    *[Row(f"signal {sig} while the batch is written in place", SECOND_LINK,
+          IM, 128 + sig, b"",
+          [Holds("out/ZIRI.BAT", BATCH, same_inode=True),
+           Holds("keep/COPY.BAT", BATCH, same_inode=True)],
+          needs=("strace",), inject=("write", f"signal={sig}", 3))
+      for sig in (32, 33)],
 
     # A new batch never starts read-only.
     Row("umask 277, run twice", HAND_OFF, IM, 0, b"",
@@ -485,8 +493,9 @@ def run_once(ziri, row, top, trace, inodes):
     if row.inject:
         call, err, *nth = row.inject
         first = calls_before_handlers(ziri, call, trace) + 1
+        action = err if err.startswith("signal=") else f"error={err}"
         when = f"{first + nth[0] - 1}" if nth else f"{first}+"
-        strace = ["-e", f"inject={call}:error={err}:when={when}"]
+        strace = ["-e", f"inject={call}:{action}:when={when}"]
     if row.closed_standard:
         cmd = ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + cmd
         strace = ["-e", "trace=execve,openat,open,rt_sigaction"]
