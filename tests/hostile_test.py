@@ -404,6 +404,11 @@ ROWS = [
           b"", NEW_BATCH, needs=("strace",),
           inject=("fchmod", name), runs=2)
       for name in ("ENOSYS", "EPERM", "EOPNOTSUPP")],
+    # Without its old owner, the batch runs as no one else.
+    Row("another user's batch 06755, its owner refused",
+        HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o6755, uid=OTHER)], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, 0o755, 0), Lists("out", ["ZIRI.BAT"])],
+        needs=("other user", "strace"), inject=("fchown", "EPERM")),
 
     # Hand-off files written on Linux: LF ends a line.
     Row("FDNC hand-off line ending in LF",
