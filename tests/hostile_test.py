@@ -218,6 +218,8 @@ class Row:
     # Keep a writer open on this FIFO and send SIGINT once the run blocks
     # reading it.
     interrupt_fifo: str = None
+    # (FIFO, bytes): a writer sends the bytes, then stays open and silent.
+    feed_fifo: tuple = None
     # Start with descriptors 0, 1 and 2 closed, and check in a trace that
     # the run opens no file as one of them.
     closed_standard: bool = False
@@ -368,6 +370,10 @@ ROWS = [
         [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
          File("out/ZIRI.BAT", OLD)], IM, 130, b"", OLD_KEPT, timeout=5,
         interrupt_fifo="work/dobbs.bat"),
+    Row("a FIFO whose writer sends a line ending in a lone CR, then waits",
+        [Dir("work"), Fifo("work/dobbs.bat"), Dir("out")], IM, 0, b"",
+        NEW_BATCH, timeout=2,
+        feed_fifo=("work/dobbs.bat", HANDOFF.removesuffix(b"\n"))),
 
     # Closed standard descriptors.
     Row("descriptors 0, 1 and 2 closed", WITH_OLD, IM, 0, None, NEW_BATCH,
@@ -557,10 +563,12 @@ def run_once(ziri, row, top, trace, inodes):
     writer = None
     notes = []
     try:
-        if row.interrupt_fifo:
+        if row.interrupt_fifo or row.feed_fifo:
             # Read-write: a FIFO opened so never blocks, and this end is a
-            # writer that never writes.
-            writer = os.open(os.path.join(top, row.interrupt_fifo), os.O_RDWR)
+            # writer that never writes (more).
+            fifo, data = row.feed_fifo or (row.interrupt_fifo, b"")
+            writer = os.open(os.path.join(top, fifo), os.O_RDWR)
+            os.write(writer, data)
         p = subprocess.Popen(cmd, cwd=os.path.join(top, row.cwd),
                              stdin=subprocess.DEVNULL, stdout=stdout,
                              stderr=stderr, env=ENV, preexec_fn=prepare,
