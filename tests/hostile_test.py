@@ -5,13 +5,14 @@ its exit status, standard error, the files left behind, the contents, owner
 and mode of the launch batch and that what another user's link points at
 stays untouched.
 
-Rows that need root (to act as another user through setpriv) or strace
-report themselves as skipped where those are missing; the script exits 77
-only when every row was skipped.
+Rows that need root (to act as another user through setpriv), strace or
+file leases report themselves as skipped where those are missing; the script
+exits 77 only when every row was skipped.
 
 Usage: hostile_test.py ZIRI_BINARY
 """
 import dataclasses
+import fcntl
 import os
 import re
 import resource
@@ -117,6 +118,33 @@ class Fifo:
         os.mkfifo(os.path.join(top, self.path), 0o644)
 
 
+# Holds a write lease on a file until a lease break comes (SIGIO), or for
+# 30 s; says so with an empty line once it holds it.
+LEASE_HOLDER = """
+import fcntl, os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGIO])
+fd = os.open(sys.argv[1], os.O_RDWR)
+fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+print(flush=True)
+signal.sigtimedwait([signal.SIGIO], 30)
+"""
+
+
+@dataclasses.dataclass
+class Leased:
+    """An existing file under another process's write lease, which it
+    gives up when the lease is broken: an open waits for that."""
+    path: str
+
+    def make(self, top):
+        holder = subprocess.Popen(
+            [sys.executable, "-c", LEASE_HOLDER, os.path.join(top, self.path)],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        if holder.stdout.readline() != b"\n":
+            raise RuntimeError(f"no write lease on {self.path}")
+        holder.stdout.close()
+
+
 # What a row expects afterwards. Each check returns what differed.
 
 @dataclasses.dataclass
@@ -195,7 +223,7 @@ class Row:
     status: object  # An exit status, or Reported.
     stderr: bytes = b""  # None: not looked at (it cannot be read).
     after: list = ()
-    needs: tuple = ()  # "other user", "strace"
+    needs: tuple = ()  # "other user", "strace", "lease"
     cwd: str = "work"
     user: int = None  # Run as this user, through setpriv.
     umask: int = 0o022
@@ -374,6 +402,11 @@ ROWS = [
         [Dir("work"), Fifo("work/dobbs.bat"), Dir("out")], IM, 0, b"",
         NEW_BATCH, timeout=2,
         feed_fifo=("work/dobbs.bat", HANDOFF.removesuffix(b"\n"))),
+
+    # A hand-off file under a lease (a file server's oplock) is waited for.
+    Row("a hand-off file under another process's write lease",
+        HAND_OFF + [Leased("work/dobbs.bat")], IM, 0, b"", NEW_BATCH,
+        needs=("lease",)),
 
     # Closed standard descriptors.
     Row("descriptors 0, 1 and 2 closed", WITH_OLD, IM, 0, None, NEW_BATCH,
@@ -680,7 +713,7 @@ def run_row(ziri, row, top):
 
 def available(ziri):
     """What the rows may need, each with why it is missing (or None)."""
-    missing = {"other user": None, "strace": None}
+    missing = {"other user": None, "strace": None, "lease": None}
     if os.geteuid() != 0:
         missing["other user"] = "needs root"
     elif shutil.which("setpriv") is None:
@@ -694,6 +727,15 @@ def available(ziri):
                          "--version"], capture_output=True, env=ENV,
                         timeout=10).returncode != 0:
         missing["strace"] = "strace cannot trace here"
+    probe = os.path.join(os.path.dirname(ziri), "lease-probe")
+    fd = os.open(probe, os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
+    try:
+        fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+    except OSError as e:
+        missing["lease"] = f"no write lease here ({e.strerror})"
+    finally:
+        os.close(fd)
+        os.unlink(probe)
     return missing
 
 
