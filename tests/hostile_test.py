@@ -5,13 +5,14 @@ its exit status, standard error, the files left behind, the contents, owner
 and mode of the launch batch and that what another user's link points at
 stays untouched.
 
-Rows that need root (to act as another user through setpriv) or strace
-report themselves as skipped where those are missing; the script exits 77
-only when every row was skipped.
+Rows that need root (to act as another user through setpriv), strace or
+file leases report themselves as skipped where those are missing; the script
+exits 77 only when every row was skipped.
 
 Usage: hostile_test.py ZIRI_BINARY
 """
 import dataclasses
+import fcntl
 import os
 import re
 import resource
@@ -117,6 +118,33 @@ class Fifo:
         os.mkfifo(os.path.join(top, self.path), 0o644)
 
 
+# Holds a write lease on a file until a lease break comes (SIGIO), or for
+# 30 s; says so with an empty line once it holds it.
+LEASE_HOLDER = """
+import fcntl, os, signal, sys
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGIO])
+fd = os.open(sys.argv[1], os.O_RDWR)
+fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+print(flush=True)
+signal.sigtimedwait([signal.SIGIO], 30)
+"""
+
+
+@dataclasses.dataclass
+class Leased:
+    """An existing file under another process's write lease, which it
+    gives up when the lease is broken: an open waits for that."""
+    path: str
+
+    def make(self, top):
+        holder = subprocess.Popen(
+            [sys.executable, "-c", LEASE_HOLDER, os.path.join(top, self.path)],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        if holder.stdout.readline() != b"\n":
+            raise RuntimeError(f"no write lease on {self.path}")
+        holder.stdout.close()
+
+
 # What a row expects afterwards. Each check returns what differed.
 
 @dataclasses.dataclass
@@ -195,7 +223,7 @@ class Row:
     status: object  # An exit status, or Reported.
     stderr: bytes = b""  # None: not looked at (it cannot be read).
     after: list = ()
-    needs: tuple = ()  # "other user", "strace"
+    needs: tuple = ()  # "other user", "strace", "lease"
     cwd: str = "work"
     user: int = None  # Run as this user, through setpriv.
     umask: int = 0o022
@@ -203,15 +231,23 @@ class Row:
     # capture (and it must stay empty), full, gone (a pipe without a
     # reader), closed
     stdout: str = "capture"
-    stderr_to: str = "capture"  # capture, gone (a pipe without a reader)
-    # (call, errno): every such call fails with it, from the installation
-    # of the handlers on (strace; what the loader does before is left).
+    # capture, gone (a pipe without a reader), stalled (a full pipe that is
+    # never read: once the run blocks writing to it, `while_stalled` is
+    # checked and SIGTERM sent)
+    stderr_to: str = "capture"
+    while_stalled: list = ()
+    # (call, errno[, n]): every such call fails with it, from the
+    # installation of the handlers on, or only the n-th from there (strace;
+    # what the loader does before is left). "signal=N" for the errno sends
+    # signal N at the call instead.
     inject: tuple = None
     runs: int = 1  # Each run must give the same ending.
     timeout: float = 10
     # Keep a writer open on this FIFO and send SIGINT once the run blocks
     # reading it.
     interrupt_fifo: str = None
+    # (FIFO, bytes): a writer sends the bytes, then stays open and silent.
+    feed_fifo: tuple = None
     # Start with descriptors 0, 1 and 2 closed, and check in a trace that
     # the run opens no file as one of them.
     closed_standard: bool = False
@@ -224,6 +260,12 @@ WITH_OLD = HAND_OFF + [File("out/ZIRI.BAT", OLD)]
 NEW_BATCH = [Holds("out/ZIRI.BAT", BATCH), Lists("out", ["ZIRI.BAT"])]
 OLD_KEPT = [Holds("out/ZIRI.BAT", OLD), Lists("out", ["ZIRI.BAT"])]
 IM = ["../out", "IM", "3"]
+# A batch that is written in place, as it has a second name.
+SECOND_LINK = WITH_OLD + [Dir("keep"),
+                          HardLink("keep/COPY.BAT", "out/ZIRI.BAT")]
+EMPTIED = [Holds("out/ZIRI.BAT", b"", same_inode=True),
+           Holds("keep/COPY.BAT", b"", same_inode=True),
+           Lists("out", ["ZIRI.BAT"])]
 DENIED_AT_OPEN = b"\nError 75 at pgm-ctr: 602\n"
 
 # Symbolic links around a file elsewhere; share/ is sticky and writable by
@@ -300,6 +342,18 @@ ROWS = [
         HAND_OFF, ["CONS:", "IM", "3"], Reported(611),
         after=[Lists("work", ["dobbs.bat"])], stdout="gone"),
 
+    # An error stop puts the batch right before it reports: a report that
+    # stalls holds neither half a batch nor a hidden file, and SIGTERM ends
+    # the run. The fifth write is the third line's (a line is two writes).
+    Row("a failed write in place, the report into a full pipe",
+        SECOND_LINK, IM, 143, None, EMPTIED, needs=("strace",),
+        stderr_to="stalled", while_stalled=EMPTIED,
+        inject=("write", "ENOSPC", 5), timeout=5),
+    Row("a failed rename, the report into a full pipe",
+        WITH_OLD, IM, 143, None, OLD_KEPT, needs=("strace",),
+        stderr_to="stalled", while_stalled=OLD_KEPT,
+        inject=("rename", "EIO"), timeout=5),
+
     # Batches that must be written in place to keep their identity.
     Row("another user's batch 0666 in a directory that user cannot write",
         HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o666, uid=OTHER)], IM, 0, b"",
@@ -318,6 +372,13 @@ ROWS = [
         [Holds("out/ZIRI.BAT", BATCH, same_inode=True),
          Holds("keep/COPY.BAT", BATCH, same_inode=True),
          Lists("out", ["ZIRI.BAT"]), Lists("keep", ["COPY.BAT"])]),
+    # The C library's own two signals are held off too.
+    *[Row(f"signal {sig} while the batch is written in place", SECOND_LINK,
+          IM, 128 + sig, b"",
+          [Holds("out/ZIRI.BAT", BATCH, same_inode=True),
+           Holds("keep/COPY.BAT", BATCH, same_inode=True)],
+          needs=("strace",), inject=("write", f"signal={sig}", 3))
+      for sig in (32, 33)],
 
     # A new batch never starts read-only.
     Row("umask 277, run twice", HAND_OFF, IM, 0, b"",
@@ -337,6 +398,15 @@ ROWS = [
         [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
          File("out/ZIRI.BAT", OLD)], IM, 130, b"", OLD_KEPT, timeout=5,
         interrupt_fifo="work/dobbs.bat"),
+    Row("a FIFO whose writer sends a line ending in a lone CR, then waits",
+        [Dir("work"), Fifo("work/dobbs.bat"), Dir("out")], IM, 0, b"",
+        NEW_BATCH, timeout=2,
+        feed_fifo=("work/dobbs.bat", HANDOFF.removesuffix(b"\n"))),
+
+    # A hand-off file under a lease (a file server's oplock) is waited for.
+    Row("a hand-off file under another process's write lease",
+        HAND_OFF + [Leased("work/dobbs.bat")], IM, 0, b"", NEW_BATCH,
+        needs=("lease",)),
 
     # Closed standard descriptors.
     Row("descriptors 0, 1 and 2 closed", WITH_OLD, IM, 0, None, NEW_BATCH,
@@ -373,6 +443,11 @@ ROWS = [
           b"", NEW_BATCH, needs=("strace",),
           inject=("fchmod", name), runs=2)
       for name in ("ENOSYS", "EPERM", "EOPNOTSUPP")],
+    # Without its old owner, the batch runs as no one else.
+    Row("another user's batch 06755, its owner refused",
+        HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o6755, uid=OTHER)], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, 0o755, 0), Lists("out", ["ZIRI.BAT"])],
+        needs=("other user", "strace"), inject=("fchown", "EPERM")),
 
     # Hand-off files written on Linux: LF ends a line.
     Row("FDNC hand-off line ending in LF",
@@ -392,6 +467,11 @@ ROWS = [
 TRACE_LINE = re.compile(r"^(?:\d+\s+)?(\w+)\((.*)\)\s+= (-?\d+)")
 
 
+def as_shell_shows(status):
+    """A run ended by signal N as a shell shows it: 128 + N."""
+    return 128 - status if status is not None and status < 0 else status
+
+
 def describe(status):
     if status is not None and status < 0:
         return f"killed by {signal.Signals(-status).name}"
@@ -409,6 +489,23 @@ def blocked_reading(pid, fifo):
     except OSError:
         return False
     return holds and state == "S"
+
+
+def blocked_writing_report(p, traced):
+    """The pid of the run (process `p`, or strace's traced child) once it
+    sleeps in a write to descriptor 2, else None."""
+    try:
+        pid = p.pid
+        if traced:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                pid = int(f.read().split()[0])
+        with open(f"/proc/{pid}/syscall") as f:
+            in_write = f.read().startswith("1 0x2 ")
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError, ValueError):
+        return None
+    return pid if in_write and state == "S" else None
 
 
 def handlers_installed(name, args):
@@ -433,14 +530,16 @@ def calls_before_handlers(ziri, call, trace):
     raise RuntimeError(f"no handlers installed in the trace of {ziri}")
 
 
-def run_once(ziri, row, top, trace):
+def run_once(ziri, row, top, trace, inodes):
     """Runs the row's command once; returns (status, stdout, stderr, notes)."""
     cmd = [ziri] + row.args
     strace = None
     if row.inject:
-        call, err = row.inject
+        call, err, *nth = row.inject
         first = calls_before_handlers(ziri, call, trace) + 1
-        strace = ["-e", f"inject={call}:error={err}:when={first}+"]
+        action = err if err.startswith("signal=") else f"error={err}"
+        when = f"{first + nth[0] - 1}" if nth else f"{first}+"
+        strace = ["-e", f"inject={call}:{action}:when={when}"]
     if row.closed_standard:
         cmd = ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + cmd
         strace = ["-e", "trace=execve,openat,open,rt_sigaction"]
@@ -474,15 +573,35 @@ def run_once(ziri, row, top, trace):
         parent_closes.append(stdout)
     elif row.stdout == "gone":
         stdout = pipe_without_reader()
-    stderr = subprocess.PIPE if row.stderr_to == "capture" else (
-        pipe_without_reader())
+    unread = []  # Readers held open until the run has ended.
+
+    def full_pipe():
+        r, w = os.pipe()
+        unread.append(r)
+        parent_closes.append(w)
+        os.set_blocking(w, False)
+        try:
+            while True:
+                os.write(w, b"x" * 65536)
+        except BlockingIOError:
+            pass
+        os.set_blocking(w, True)
+        return w
+
+    stderr = subprocess.PIPE
+    if row.stderr_to == "gone":
+        stderr = pipe_without_reader()
+    elif row.stderr_to == "stalled":
+        stderr = full_pipe()
     writer = None
     notes = []
     try:
-        if row.interrupt_fifo:
+        if row.interrupt_fifo or row.feed_fifo:
             # Read-write: a FIFO opened so never blocks, and this end is a
-            # writer that never writes.
-            writer = os.open(os.path.join(top, row.interrupt_fifo), os.O_RDWR)
+            # writer that never writes (more).
+            fifo, data = row.feed_fifo or (row.interrupt_fifo, b"")
+            writer = os.open(os.path.join(top, fifo), os.O_RDWR)
+            os.write(writer, data)
         p = subprocess.Popen(cmd, cwd=os.path.join(top, row.cwd),
                              stdin=subprocess.DEVNULL, stdout=stdout,
                              stderr=stderr, env=ENV, preexec_fn=prepare,
@@ -490,6 +609,19 @@ def run_once(ziri, row, top, trace):
         for fd in parent_closes:
             os.close(fd)
         parent_closes.clear()
+        if row.stderr_to == "stalled":
+            deadline = time.monotonic() + row.timeout
+            pid = None
+            while (p.poll() is None and time.monotonic() < deadline
+                   and not (pid := blocked_writing_report(p, bool(strace)))):
+                time.sleep(0.01)
+            if pid:
+                for expectation in row.while_stalled:
+                    notes += [f"while the report stalls: {d}"
+                              for d in expectation.check(top, inodes)]
+                os.kill(pid, signal.SIGTERM)
+            else:
+                notes.append("never blocked writing its report")
         if row.interrupt_fifo:
             fifo = os.path.join(top, row.interrupt_fifo)
             deadline = time.monotonic() + row.timeout
@@ -505,10 +637,11 @@ def run_once(ziri, row, top, trace):
         except subprocess.TimeoutExpired:
             os.killpg(p.pid, signal.SIGKILL)
             p.communicate()
-            return None, b"", b"", [f"still running after {row.timeout} s"]
+            return None, b"", b"", notes + [
+                f"still running after {row.timeout} s"]
         return p.returncode, out or b"", err or b"", notes
     finally:
-        for fd in parent_closes:
+        for fd in parent_closes + unread:
             os.close(fd)
         if writer is not None:
             os.close(writer)
@@ -551,7 +684,7 @@ def run_row(ziri, row, top):
     diffs = []
     for n in range(row.runs):
         label = f"run {n + 1}: " if row.runs > 1 else ""
-        status, out, err, notes = run_once(ziri, row, top, trace)
+        status, out, err, notes = run_once(ziri, row, top, trace, inodes)
         diffs += [label + note for note in notes]
         if isinstance(row.status, Reported):
             expected = f"\nError {status} at pgm-ctr: {row.status.location}\n"
@@ -562,7 +695,7 @@ def run_row(ziri, row, top):
                 diffs.append(f"{label}standard error {err!r}, expected "
                              f"{expected!r}")
         else:
-            if status != row.status:
+            if as_shell_shows(status) != row.status:
                 diffs.append(f"{label}{describe(status)}, expected "
                              f"{row.status}")
             if row.stderr is not None and err != row.stderr:
@@ -580,7 +713,7 @@ def run_row(ziri, row, top):
 
 def available(ziri):
     """What the rows may need, each with why it is missing (or None)."""
-    missing = {"other user": None, "strace": None}
+    missing = {"other user": None, "strace": None, "lease": None}
     if os.geteuid() != 0:
         missing["other user"] = "needs root"
     elif shutil.which("setpriv") is None:
@@ -594,6 +727,15 @@ def available(ziri):
                          "--version"], capture_output=True, env=ENV,
                         timeout=10).returncode != 0:
         missing["strace"] = "strace cannot trace here"
+    probe = os.path.join(os.path.dirname(ziri), "lease-probe")
+    fd = os.open(probe, os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
+    try:
+        fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
+    except OSError as e:
+        missing["lease"] = f"no write lease here ({e.strerror})"
+    finally:
+        os.close(fd)
+        os.unlink(probe)
     return missing
 
 

@@ -3,13 +3,16 @@
 terminal an unknown keyword gives a BEL, a pause of eight clock ticks (about
 0.44 s) and the message; a Ctrl+C (SIGINT) during the pause ends the run with
 status 130 and without the message, and discards what was typed ahead on the
-terminal that is standard input.
+terminal that is standard input; in a background job of that terminal it
+ends the run the same way, and leaves the terminal alone.
 
 Usage: terminal_test.py ZIRI_BINARY
 """
 import os
 import pty
+import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -79,6 +82,49 @@ def run(ziri, interrupt=False):
     return p.returncode, out, screen, elapsed, pending
 
 
+def run_in_background(ziri):
+    """Runs ziri on an unknown keyword as a background job of a shell with
+    job control, on a pseudo terminal that is the controlling terminal of
+    both; once the job's pid and the BEL are on the screen, sends the job
+    SIGINT. Returns the job's status as the shell reports it (None: none
+    within 10 s) and the screen."""
+    shell, master = pty.fork()
+    if shell == 0:
+        try:
+            os.execvp("bash", ["bash", "-c", 'set -m; "$0" . NOPE & '
+                               'echo "pid=$!"; wait $!; echo "status=$?"',
+                               ziri])
+        finally:
+            os._exit(127)
+    screen = b""
+    job = status = None
+    deadline = time.monotonic() + 10
+    try:
+        while status is None and time.monotonic() < deadline:
+            if select.select([master], [], [], 0.1)[0]:
+                try:
+                    screen += os.read(master, 4096)
+                except OSError:  # The shell has gone.
+                    break
+            if job is None and (m := re.search(rb"pid=(\d+)", screen)):
+                if b"\a" in screen:
+                    job = int(m.group(1))
+                    os.kill(job, signal.SIGINT)
+            if m := re.search(rb"status=(\d+)\r?\n", screen):
+                status = int(m.group(1))
+    finally:
+        if status != 130 and job is not None:
+            try:
+                os.kill(job, signal.SIGKILL)  # It may be stopped.
+            except ProcessLookupError:
+                pass
+        if status is None:
+            os.kill(shell, signal.SIGKILL)
+        os.waitpid(shell, 0)
+        os.close(master)
+    return status, screen
+
+
 def main():
     ziri = sys.argv[1]
     failures = []
@@ -104,9 +150,21 @@ def main():
         failures.append(f"Ctrl+C during the beep: typed-ahead {pending!r} "
                         "still pending")
 
+    runs = 2
+    background = "Ctrl+C during the beep in a background job"
+    if shutil.which("bash") is None:
+        print(f"SKIP {background}: bash is not installed")
+    else:
+        runs += 1
+        status, screen = run_in_background(ziri)
+        if status != 130:
+            failures.append(f"{background}: status {status}, expected 130")
+        if MESSAGE in screen:
+            failures.append(f"{background}: screen {screen!r}")
+
     for failure in failures:
         print("FAIL", failure)
-    print(f"2 terminal runs, {len(failures)} failed")
+    print(f"{runs} terminal runs, {len(failures)} failed")
     return 1 if failures else 0
 
 
