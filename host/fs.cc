@@ -177,22 +177,28 @@ int FileStatus(int fd, FileInfo* info) {
   return 0;
 }
 
-int PathStatus(const std::string& path, FileInfo* info) {
+namespace {
+
+// stat or lstat (`flags` 0 or AT_SYMLINK_NOFOLLOW) of `path` into `info`.
+int StatusAt(const std::string& path, int flags, FileInfo* info) {
   struct stat st;
-  if (int err = Retrying([&] { return stat(path.c_str(), &st); }); err != 0) {
+  if (int err =
+          Retrying([&] { return fstatat(AT_FDCWD, path.c_str(), &st, flags); });
+      err != 0) {
     return err;
   }
   Fill(st, info);
   return 0;
 }
 
+}  // namespace
+
+int PathStatus(const std::string& path, FileInfo* info) {
+  return StatusAt(path, 0, info);
+}
+
 int LinkStatus(const std::string& path, FileInfo* info) {
-  struct stat st;
-  if (int err = Retrying([&] { return lstat(path.c_str(), &st); }); err != 0) {
-    return err;
-  }
-  Fill(st, info);
-  return 0;
+  return StatusAt(path, AT_SYMLINK_NOFOLLOW, info);
 }
 
 int ReadLink(const std::string& path, std::string* target) {
