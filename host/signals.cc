@@ -75,7 +75,8 @@ constexpr std::uint64_t kEverySignal = ~std::uint64_t{0};
 
 // The two signals that the C library keeps for its threads: it lets no
 // handler be installed for them, so while a named file exists they are held
-// off instead. A single-threaded run never needs them.
+// off instead (the block around arming the file leaves them blocked). A
+// single-threaded run never needs them.
 constexpr std::uint64_t kLibrarySignals =
     (std::uint64_t{1} << (32 - 1)) | (std::uint64_t{1} << (33 - 1));
 
@@ -165,7 +166,6 @@ bool ArmTemporaryFile(const std::string& path) {
   std::memcpy(g_temporary_path, path.c_str(), path.size() + 1);
   g_temporary_armed = 1;
   InstallRemovalHandlers();
-  SetKernelMask(SIG_BLOCK, &kLibrarySignals, nullptr);
   return true;
 }
 
