@@ -1,9 +1,11 @@
-// Text files by DOS rules: lines end at CR (one LF after it is taken along)
-// or at Ctrl-Z on input and get CR LF on output. A file opened for writing
-// replaces its target only when it is closed, so a run that fails leaves
-// the old file whole.
+// Text files by DOS rules, behind the one file number the program uses:
+// lines end at CR (one LF after it is taken along), at a lone LF or at
+// Ctrl-Z on input and get CR LF on output. Names are walked by the DOS name
+// rules and judged on the objects that are then opened.
 #ifndef ZIRI_FRAME_TEXT_FILE_H_
 #define ZIRI_FRAME_TEXT_FILE_H_
+
+#include <string_view>
 
 #include "frame/locations.h"
 #include "frame/text.h"
@@ -14,16 +16,21 @@ namespace ziri {
 inline constexpr int kFileNumber = 1;
 
 // Opens the existing file `name` (DOS rules) for reading as `file_number`.
-// Stops the run at `location`: 64 for a bad name, 53 when it does not exist,
-// 76 for a missing directory, 75 for a directory, 54 for an output device,
-// 55 when the number is in use, 52 for another number, and the mapped
-// number of any other failure.
+// From here until its line is read, Ctrl+C ends the run at once. Stops the
+// run at `location`: 64 for a bad name, 53 when it does not exist, 76 for a
+// missing directory, 75 for a directory or a file that may not be trusted
+// where it is, 54 for an output device, 55 when the number is in use, 52
+// for another number, and the mapped number of any other failure.
 void OpenForReading(int file_number, const Text& name, Location location);
 
-// Opens `name` for writing as `file_number`. The lines go to a new hidden
-// file in the target's directory, which CloseTextFile renames over the
-// target. Stops the run at `location` before anything is created: 75 for a
-// directory or a read-only file, 76 for a missing directory, 54 for the
+// Opens `name` for writing as `file_number`. Usually the lines go to a new
+// file that CloseTextFile renames over the target, so that a failed run
+// leaves the old target whole; a target with a trusted second name, or one
+// whose owner cannot be given to a new file, or in a directory that takes
+// no new entry, is written in place, and a failed run leaves it empty.
+// Stops the run at `location` before anything is written: 75 for a
+// directory, a read-only file or one that may not be trusted, 76 for a
+// missing directory, 70 for a file locked by another process, 54 for the
 // keyboard, 244 for a serial port, and as OpenForReading otherwise.
 void OpenForWriting(int file_number, const Text& name, Location location);
 
@@ -42,9 +49,9 @@ void WriteTextLine(int file_number, std::string_view text, LineSteps steps);
 // `location` when the close or the replacement fails.
 void CloseTextFile(int file_number, Location location);
 
-// Closes whatever is still open at the end of a run; an output file that
-// was not closed is discarded, so its target keeps its old contents.
-// Failures are ignored.
+// Closes whatever is still open at the end of a run: a new file that was
+// not put in place is removed, a file written in place that did not get
+// whole is cut to nothing. Failures are ignored.
 void CloseAllTextFiles();
 
 }  // namespace ziri

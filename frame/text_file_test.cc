@@ -204,15 +204,16 @@ TEST_F(TextFileTest, NewFileTakesTheUmaskAndStaysWritable) {
   }
 }
 
-TEST_F(TextFileTest, ReplacementKeepsEveryModeBit) {
-  // Read-only means no write bit at all: 0464 is writable by its group.
+TEST_F(TextFileTest, ReplacementKeepsThePermissionBitsOnly) {
+  // Read-only means no write bit at all: 0464 is writable by its group. A
+  // launch batch is never set-user-ID, set-group-ID or sticky.
   for (unsigned mode : {0464u, 0200u, 04755u, 02755u, 01644u, 06711u}) {
     SCOPED_TRACE(mode);
     WriteFile(dir_ / "OUT.TXT", "old");
     chmod((dir_ / "OUT.TXT").c_str(), mode);
     EXPECT_EQ(WriteAll("out.txt", {"new"}).status, 0);
     EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "new\r\n");
-    EXPECT_EQ(ModeOf(dir_ / "OUT.TXT"), mode);
+    EXPECT_EQ(ModeOf(dir_ / "OUT.TXT"), mode & 0777);
   }
 }
 
@@ -252,28 +253,38 @@ TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OUT.TXT"}));
 }
 
-// Refuses the unnamed file, as a file system without O_TMPFILE does.
-int OpenWithoutUnnamedFiles(const char* path, int flags, unsigned mode) {
+// Refuses the unnamed file, as a file system without O_TMPFILE does, and
+// lets another run take the first hidden name just before this one does.
+std::string g_taken_name;
+int OpenWithoutUnnamedFiles(int dirfd, const char* path, int flags,
+                            unsigned mode) {
   if ((flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return open(path, flags, static_cast<mode_t>(mode));
+  if ((flags & O_EXCL) != 0 && g_taken_name.empty()) {
+    g_taken_name = path;
+    int fd = openat(dirfd, path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || write(fd, "someone else's", 14) != 14) return -1;
+    close(fd);
+  }
+  return openat(dirfd, path, flags, static_cast<mode_t>(mode));
 }
 
 TEST_F(TextFileTest, WithoutUnnamedFilesAHiddenNamedFileIsUsed) {
   host::SystemCalls saved = host::SystemCallsForTesting();
-  host::SystemCallsForTesting().open = OpenWithoutUnnamedFiles;
-  // Another run's hidden file with our first name is left alone.
-  const std::string taken = ".ziri-" + std::to_string(getpid()) + "-0.tmp";
-  WriteFile(dir_ / taken, "someone else's");
+  host::SystemCallsForTesting().openat = OpenWithoutUnnamedFiles;
+  g_taken_name.clear();
   WriteFile(dir_ / "OUT.TXT", "old");
   auto outcome = WriteAll("out.txt", {"new"});
   host::SystemCallsForTesting() = saved;
   EXPECT_EQ(outcome.status, 0) << outcome.console;
   EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "new\r\n");
-  EXPECT_EQ(ReadFile(dir_ / taken), "someone else's");
-  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{taken, "OUT.TXT"}));
+  // The name another run took is left to it; ours was another.
+  ASSERT_TRUE(g_taken_name.starts_with(".ziri-")) << g_taken_name;
+  EXPECT_EQ(ReadFile(dir_ / g_taken_name), "someone else's");
+  EXPECT_EQ(dir_.Entries(),
+            (std::vector<std::string>{g_taken_name, "OUT.TXT"}));
 }
 
 TEST_F(TextFileTest, ASecondHardLinkIsWrittenInPlace) {
@@ -310,7 +321,10 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
   } cases[] = {
       {"SHARED/ZIRI.BAT", 65534, "\nError 75 at pgm-ctr: 602\n"},
       {"SHARED/ZIRI.BAT", 0, ""},
-      {"OPEN/ZIRI.BAT", 65534, ""},  // Not sticky: links are followed.
+      // Not sticky, but another user's link may only lead to what that
+      // user owns: the victim's directory is ours.
+      {"OPEN/ZIRI.BAT", 65534, "\nError 75 at pgm-ctr: 602\n"},
+      {"OPEN/ZIRI.BAT", 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link + " owned by " + std::to_string(c.owner));

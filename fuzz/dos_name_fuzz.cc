@@ -1,4 +1,4 @@
-// ResolveDosName on arbitrary names inside a small fixed tree: every
+// WalkDosName on arbitrary names inside a small fixed tree: every
 // component keeps its place and matches the input without regard to ASCII
 // case, the exact upper-case spelling wins, otherwise the first case-blind
 // match in byte order; a component left unmatched has no case-blind match.
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/dos_name.h"
+#include "frame/name_walk.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string part;
   for (std::size_t i = 0; i <= name.size(); ++i) {
     if (i == name.size() || name[i] == '\\' || name[i] == '/') {
-      if (!part.empty()) parts.push_back(part);
+      // "." names the directory it is in: the walk takes no step for it.
+      if (!part.empty() && part != ".") parts.push_back(part);
       part.clear();
     } else {
       part += name[i];
@@ -81,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (p == "..") return 0;
   }
 
-  std::string path;
-  auto error = ziri::ResolveDosName(name, &path);
+  ziri::WalkedName walked;
+  auto error = ziri::WalkDosName(name, &walked);
+  const std::string& path = walked.path;
   bool drive =
       name.size() >= 2 && name[1] == ':' && name[0] >= 'A' && name[0] <= 'Z';
   if (drive) {
@@ -106,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::string got = path.substr(at, end - at);
     at = end + 1;
     FUZZ_CHECK(SameIgnoringCase(got, parts[i]));
-    if (parts[i] != ".") {
+    {
       std::string best;
       bool exact = false;
       for (const auto& entry : Entries(directory)) {

@@ -1,18 +1,17 @@
-// ReadTextLine on arbitrary file contents: a line never holds a CR, an LF
+// The line reader on arbitrary bytes, handed over in pieces of varying
+// size as a pipe would: a line never holds a CR, an LF
 // or a Ctrl-Z, it is the bytes up to the first CR, LF or Ctrl-Z (one LF
 // after a CR is taken along), lines are at most 32750 bytes, and the file
 // ends in error 62 or 15, never in anything else.
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "frame/text_file.h"
+#include "frame/line_reader.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -39,10 +38,25 @@ int ExpectedLines(std::string_view bytes, std::vector<std::string>* lines) {
   }
 }
 
+// The bytes still to hand over; each read takes a piece whose size the
+// first byte of the input varies.
+struct Source {
+  std::string_view rest;
+  std::size_t piece;
+};
+
+int ReadPiece(void* context, char* buffer, std::size_t size, std::size_t* got) {
+  auto* source = static_cast<Source*>(context);
+  std::size_t n = std::min({size, source->piece, source->rest.size()});
+  std::memcpy(buffer, source->rest.data(), n);
+  source->rest.remove_prefix(n);
+  *got = n;
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ziri::fuzz::EnterScratchDirectory();
   ziri::fuzz::CatchRunEnds();
   return 0;
 }
@@ -51,20 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using namespace ziri;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  int fd = open("IN.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size)) {
-    std::abort();
-  }
-  close(fd);
+  Source source{bytes, size > 0 ? 1u + data[0] % 64 * 1024 : 1};
 
   std::vector<std::string> expected;
   int expected_end = ExpectedLines(bytes, &expected);
   std::vector<std::string> lines;
   int end = -1;
   try {
-    OpenForReading(kFileNumber, "in.txt", Location::kImHandoffOpen);
+    LineReader reader(ReadPiece, &source);
     for (;;) {
-      Text line = ReadTextLine(kFileNumber, Location::kImHandoffRead);
+      Text line = reader.ReadLine(Location::kImHandoffRead);
       FUZZ_CHECK(line.find('\r') == Text::npos);
       FUZZ_CHECK(line.find('\n') == Text::npos);
       FUZZ_CHECK(line.find('\x1A') == Text::npos);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +14,13 @@
 namespace host {
 namespace {
 
-int OpenSystemCall(const char* path, int flags, unsigned mode) {
-  return open(path, flags, static_cast<mode_t>(mode));
+static_assert(kCurrentDirectory == AT_FDCWD);
+
+int OpenAtSystemCall(int dirfd, const char* path, int flags, unsigned mode) {
+  return openat(dirfd, path, flags, static_cast<mode_t>(mode));
 }
 
-SystemCalls g_calls = {.write = ::write, .open = OpenSystemCall};
+SystemCalls g_calls = {.write = ::write, .openat = OpenAtSystemCall};
 
 void Fill(const struct stat& st, FileInfo* info) {
   info->is_directory = S_ISDIR(st.st_mode);
@@ -32,8 +35,7 @@ void Fill(const struct stat& st, FileInfo* info) {
 }
 
 // Runs `call` until it is not interrupted: a FUSE file system may answer a
-// signal with EINTR, and SIGINT is installed without SA_RESTART. Returns 0
-// or the errno.
+// signal with EINTR. Returns 0 or the errno.
 template <typename Call>
 int Retrying(Call call) {
   for (;;) {
@@ -42,9 +44,11 @@ int Retrying(Call call) {
   }
 }
 
-int OpenRetrying(const std::string& path, int flags, unsigned mode, int* fd) {
+int OpenAt(int dirfd, const std::string& name, int flags, unsigned mode,
+           int* fd) {
   for (;;) {
-    int result = g_calls.open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    int result =
+        g_calls.openat(dirfd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
     if (result >= 0) {
       *fd = result;
       return 0;
@@ -62,6 +66,18 @@ std::string ProcPath(int fd) {
 
 }  // namespace
 
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) Close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) Close(fd_);
+}
+
 bool IsSharedDirectory(const FileInfo& directory) {
   return (directory.mode & S_ISVTX) != 0 && (directory.mode & S_IWOTH) != 0;
 }
@@ -71,46 +87,86 @@ bool IsTrustedEntry(const FileInfo& entry, const FileInfo& directory) {
          entry.uid == directory.uid;
 }
 
-int OpenForReading(const std::string& path, int* fd) {
-  int err = OpenRetrying(path, O_RDONLY | O_NONBLOCK, 0, fd);
+bool IsForeign(unsigned uid) { return uid != 0 && uid != EffectiveUserId(); }
+
+bool IsOpenToOthers(const FileInfo& directory) {
+  return IsForeign(directory.uid) || (directory.mode & (S_IWGRP | S_IWOTH));
+}
+
+int OpenEntry(int dirfd, const std::string& name, bool directory, int* fd) {
+  return OpenAt(dirfd, name,
+                O_PATH | O_NOFOLLOW | (directory ? O_DIRECTORY : 0), 0, fd);
+}
+
+int EntryStatus(int dirfd, const std::string& name, FileInfo* info) {
+  struct stat st;
+  if (int err = Retrying([&] {
+        return fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+      });
+      err != 0) {
+    return err;
+  }
+  Fill(st, info);
+  return 0;
+}
+
+int FileStatus(int fd, FileInfo* info) {
+  struct stat st;
+  int result =
+      fd == kCurrentDirectory ? fstatat(fd, ".", &st, 0) : fstat(fd, &st);
+  if (result != 0) return errno;
+  Fill(st, info);
+  return 0;
+}
+
+int ReadLink(int fd, std::string* target) {
+  char buffer[4096];
+  ssize_t n;
+  do {
+    n = readlinkat(fd, "", buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return errno;
+  if (static_cast<std::size_t>(n) == sizeof buffer) return ENAMETOOLONG;
+  target->assign(buffer, static_cast<std::size_t>(n));
+  return 0;
+}
+
+int OpenForReading(int dirfd, const std::string& name, int* fd) {
+  int err = OpenAt(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0, fd);
   // A lease (a file server's oplock) answers a non-blocking open at once;
   // a plain open waits for the lease to be broken.
-  if (err == EWOULDBLOCK) err = OpenRetrying(path, O_RDONLY, 0, fd);
+  if (err == EWOULDBLOCK)
+    err = OpenAt(dirfd, name, O_RDONLY | O_NOFOLLOW, 0, fd);
   return err;
 }
 
-int OpenExistingForWriting(const std::string& path, bool nonblocking, int* fd) {
-  int err = OpenRetrying(
-      path, O_WRONLY | O_NOFOLLOW | (nonblocking ? O_NONBLOCK : 0), 0, fd);
+int OpenExistingForWriting(int dirfd, const std::string& name, bool nonblocking,
+                           int* fd) {
+  int err =
+      OpenAt(dirfd, name,
+             O_WRONLY | O_NOFOLLOW | (nonblocking ? O_NONBLOCK : 0), 0, fd);
   if (err != 0 || !nonblocking) return err;
   // Writes are to block as usual once the file is open.
   ClearNonBlocking(*fd);
   return 0;
 }
 
-int CreateExclusive(const std::string& path, unsigned mode, int* fd) {
-  return OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, mode, fd);
+int CreateExclusive(int dirfd, const std::string& name, unsigned mode,
+                    int* fd) {
+  return OpenAt(dirfd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode,
+                fd);
 }
 
-int CreateUnnamed(const std::string& directory, unsigned mode, int* fd) {
-  return OpenRetrying(directory, O_WRONLY | O_TMPFILE, mode, fd);
+int CreateUnnamed(int dirfd, unsigned mode, int* fd) {
+  return OpenAt(dirfd, ".", O_WRONLY | O_TMPFILE, mode, fd);
 }
 
-bool CanNameUnnamedFiles() {
-  // Root names the descriptor itself (AT_EMPTY_PATH); anyone else goes
-  // through /proc.
-  if (EffectiveUserId() == 0) return true;
-  struct stat st;
-  return stat("/proc/self/fd", &st) == 0;
-}
-
-int NameUnnamedFile(int fd, const std::string& path) {
-  if (EffectiveUserId() == 0) {
-    if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    // Refused where root lacks the capability (a user namespace): /proc.
-    if (errno != EPERM && errno != ENOENT) return errno;
-  }
-  return linkat(AT_FDCWD, ProcPath(fd).c_str(), AT_FDCWD, path.c_str(),
+int NameUnnamedFile(int fd, int dirfd, const std::string& name) {
+  if (linkat(fd, "", dirfd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  // Without the capability to name a descriptor (an ordinary user, root in
+  // a user namespace) the kernel answers ENOENT: /proc names it instead.
+  if (errno != ENOENT && errno != EPERM) return errno;
+  return linkat(AT_FDCWD, ProcPath(fd).c_str(), dirfd, name.c_str(),
                 AT_SYMLINK_FOLLOW) == 0
              ? 0
              : errno;
@@ -170,52 +226,11 @@ int LockExclusive(int fd) {
   return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
-int FileStatus(int fd, FileInfo* info) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return errno;
-  Fill(st, info);
-  return 0;
-}
-
-namespace {
-
-// stat or lstat (`flags` 0 or AT_SYMLINK_NOFOLLOW) of `path` into `info`.
-int StatusAt(const std::string& path, int flags, FileInfo* info) {
-  struct stat st;
-  if (int err =
-          Retrying([&] { return fstatat(AT_FDCWD, path.c_str(), &st, flags); });
-      err != 0) {
-    return err;
-  }
-  Fill(st, info);
-  return 0;
-}
-
-}  // namespace
-
-int PathStatus(const std::string& path, FileInfo* info) {
-  return StatusAt(path, 0, info);
-}
-
-int LinkStatus(const std::string& path, FileInfo* info) {
-  return StatusAt(path, AT_SYMLINK_NOFOLLOW, info);
-}
-
-int ReadLink(const std::string& path, std::string* target) {
-  char buffer[4096];
-  ssize_t n;
-  do {
-    n = readlink(path.c_str(), buffer, sizeof buffer);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return errno;
-  if (static_cast<std::size_t>(n) == sizeof buffer) return ENAMETOOLONG;
-  target->assign(buffer, static_cast<std::size_t>(n));
-  return 0;
-}
-
-int CheckWritable(const std::string& path) {
-  return Retrying(
-      [&] { return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS); });
+int CheckWritable(int dirfd, const std::string& name) {
+  return Retrying([&] {
+    return faccessat(dirfd, name.c_str(), W_OK,
+                     AT_EACCESS | AT_SYMLINK_NOFOLLOW);
+  });
 }
 
 int SetMode(int fd, unsigned mode) {
@@ -251,22 +266,54 @@ bool IsOwnGroup(unsigned gid) {
   return false;
 }
 
-int ProcessId() {
-  static const int id = static_cast<int>(getpid());
-  return id;
+unsigned FileCreationMask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
 }
 
-int Rename(const std::string& from, const std::string& to) {
-  return Retrying([&] { return rename(from.c_str(), to.c_str()); });
+bool HardLinksProtected() {
+  static const bool protected_links = [] {
+    int fd = -1;
+    if (OpenAt(AT_FDCWD, "/proc/sys/fs/protected_hardlinks", O_RDONLY, 0,
+               &fd) != 0) {
+      return false;
+    }
+    char value = '0';
+    std::size_t got = 0;
+    Read(fd, &value, 1, &got);
+    Close(fd);
+    return got == 1 && value == '1';
+  }();
+  return protected_links;
 }
 
-int Unlink(const std::string& path) {
-  return unlink(path.c_str()) == 0 ? 0 : errno;
+int RandomBytes(void* buffer, std::size_t size) {
+  auto* at = static_cast<unsigned char*>(buffer);
+  while (size > 0) {
+    ssize_t n = getrandom(at, size, GRND_NONBLOCK);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
 }
 
-int ListDirectory(const std::string& path, EntryVisitor visit, void* context) {
+int Rename(int dirfd, const std::string& from, const std::string& to) {
+  return Retrying(
+      [&] { return renameat(dirfd, from.c_str(), dirfd, to.c_str()); });
+}
+
+int Unlink(int dirfd, const std::string& name) {
+  return unlinkat(dirfd, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int ListDirectory(int dirfd, EntryVisitor visit, void* context) {
   int fd = -1;
-  int err = OpenRetrying(path, O_RDONLY | O_DIRECTORY, 0, &fd);
+  int err = OpenAt(dirfd, ".", O_RDONLY | O_DIRECTORY, 0, &fd);
   if (err != 0) return err;
   // getdents64 hands over many entries per call without the allocation that
   // opendir makes.

@@ -1,5 +1,7 @@
 // Thin file-system calls. Each returns 0 on success or the errno of the
-// failing call; none decides what a failure means.
+// failing call; none decides what a failure means. Names are looked up one
+// entry at a time relative to a directory descriptor that the caller holds,
+// so that no directory is ever found again by a path that may have changed.
 #ifndef ZIRI_HOST_FS_H_
 #define ZIRI_HOST_FS_H_
 
@@ -10,6 +12,9 @@
 #include <string_view>
 
 namespace host {
+
+// The current directory as a directory descriptor (AT_FDCWD).
+inline constexpr int kCurrentDirectory = -100;
 
 struct FileInfo {
   bool is_directory = false;
@@ -23,46 +28,92 @@ struct FileInfo {
   unsigned long inode = 0;
 };
 
+// True when `a` and `b` describe the same file.
+inline bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+// A descriptor that is closed when it goes out of scope.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd();
+  int get() const { return fd_; }
+  // The descriptor as a directory to look names up in: the current
+  // directory while none is held.
+  int AsDirectory() const { return fd_ >= 0 ? fd_ : kCurrentDirectory; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // True for a directory in which anyone may create entries but only an
 // entry's owner (or the directory's) may remove them, like /tmp.
 bool IsSharedDirectory(const FileInfo& directory);
 
 // Whether `entry` of `directory` may be trusted: anywhere but in a shared
 // directory, and there when we or the directory's owner own it; anyone
-// else's may have been planted to mislead us. The kernel's
-// protected_symlinks rule, whatever the system's setting.
+// else's may have been planted to mislead us.
 bool IsTrustedEntry(const FileInfo& entry, const FileInfo& directory);
 
-// Opens an existing file for reading. O_NONBLOCK keeps the open of a FIFO
-// from waiting for a writer; it stays set (ClearNonBlocking takes it off).
-// A file under a lease that another process holds is waited for, as a
-// plain open waits.
-int OpenForReading(const std::string& path, int* fd);
+// True for an owner that is neither root nor the effective user.
+bool IsForeign(unsigned uid);
 
-// Opens an existing file for writing without truncating it. With
-// `nonblocking`, a FIFO without a reader fails at once instead of waiting;
-// the flag is cleared once the file is open. A final symbolic link is not
-// followed (ELOOP).
-int OpenExistingForWriting(const std::string& path, bool nonblocking, int* fd);
+// True for a directory in which someone other than root and the effective
+// user may add or rename entries: another user's, or one with the group or
+// other write bit.
+bool IsOpenToOthers(const FileInfo& directory);
 
-// Creates `path`, failing with EEXIST when it exists. `mode` is filtered by
-// the umask as usual.
-int CreateExclusive(const std::string& path, unsigned mode, int* fd);
+// Opens the entry `name` of `dirfd` as a handle that only names it
+// (O_PATH), never following a final symbolic link. With `directory`, only a
+// directory opens (ENOTDIR otherwise, also for a link).
+int OpenEntry(int dirfd, const std::string& name, bool directory, int* fd);
 
-// Opens a new file without a name in `directory` (O_TMPFILE). EOPNOTSUPP,
-// EISDIR or EINVAL say that the directory's file system cannot do it.
-int CreateUnnamed(const std::string& directory, unsigned mode, int* fd);
+// The status of the entry `name` of `dirfd`; a link is not followed.
+int EntryStatus(int dirfd, const std::string& name, FileInfo* info);
 
-// True when a file opened by CreateUnnamed can later be given a name.
-bool CanNameUnnamedFiles();
+// The status of the open file `fd`, or of the current directory.
+int FileStatus(int fd, FileInfo* info);
 
-// Gives the unnamed file `fd` the name `path`; EEXIST when it is taken.
-int NameUnnamedFile(int fd, const std::string& path);
+// The target of the link that `fd` (opened by OpenEntry) names.
+int ReadLink(int fd, std::string* target);
+
+// Opens the existing entry `name` of `dirfd` for reading, not following a
+// final link. O_NONBLOCK keeps the open of a FIFO from waiting for a
+// writer; it stays set (ClearNonBlocking takes it off). A file under a
+// lease that another process holds is waited for, as a plain open waits.
+int OpenForReading(int dirfd, const std::string& name, int* fd);
+
+// Opens the existing entry `name` of `dirfd` for writing without
+// truncating it or following a final link (ELOOP). With `nonblocking`, a
+// FIFO without a reader fails at once instead of waiting; the flag is
+// cleared once the file is open.
+int OpenExistingForWriting(int dirfd, const std::string& name, bool nonblocking,
+                           int* fd);
+
+// Creates `name` in `dirfd`, failing with EEXIST when it exists. `mode` is
+// filtered by the umask as usual.
+int CreateExclusive(int dirfd, const std::string& name, unsigned mode, int* fd);
+
+// Opens a new file without a name in the directory `dirfd` (O_TMPFILE).
+// EOPNOTSUPP, EISDIR or EINVAL say that its file system cannot do it.
+int CreateUnnamed(int dirfd, unsigned mode, int* fd);
+
+// Gives the unnamed file `fd` the name `name` in `dirfd`; EEXIST when it is
+// taken.
+int NameUnnamedFile(int fd, int dirfd, const std::string& name);
 
 int ClearNonBlocking(int fd);
 
-// Reads at most `size` bytes; `*got` is 0 at the end of the file. Returns
-// EINTR when a signal handler ran, so that the caller can act on it.
+// Reads at most `size` bytes; `*got` is 0 at the end of the file.
 int Read(int fd, char* buffer, std::size_t size, std::size_t* got);
 
 // Writes every byte of `bytes`, going on after partial writes. A write that
@@ -79,14 +130,9 @@ int Truncate(int fd);
 // An exclusive lock on the whole file; EWOULDBLOCK when another holds one.
 int LockExclusive(int fd);
 
-int FileStatus(int fd, FileInfo* info);
-// Follows symbolic links.
-int PathStatus(const std::string& path, FileInfo* info);
-// Does not follow a final symbolic link.
-int LinkStatus(const std::string& path, FileInfo* info);
-int ReadLink(const std::string& path, std::string* target);
-// Whether the effective user may write `path`.
-int CheckWritable(const std::string& path);
+// Whether the effective user may write the entry `name` of `dirfd` (a link
+// is not followed).
+int CheckWritable(int dirfd, const std::string& name);
 
 int SetMode(int fd, unsigned mode);
 int SetOwner(int fd, unsigned uid, unsigned gid);
@@ -94,25 +140,34 @@ unsigned EffectiveUserId();
 unsigned EffectiveGroupId();
 // True when `gid` is the effective group or a supplementary group.
 bool IsOwnGroup(unsigned gid);
-int ProcessId();
+// The process's file mode creation mask.
+unsigned FileCreationMask();
 
-int Rename(const std::string& from, const std::string& to);
-int Unlink(const std::string& path);
+// True when the kernel refuses a hard link to a file that its maker may not
+// both read and write (fs.protected_hardlinks is 1). Read once.
+bool HardLinksProtected();
+
+// Fills `buffer` with random bytes from the kernel, without waiting for
+// its pool. Returns 0 or the errno.
+int RandomBytes(void* buffer, std::size_t size);
+
+int Rename(int dirfd, const std::string& from, const std::string& to);
+int Unlink(int dirfd, const std::string& name);
 
 // What a directory listing says an entry is, where the file system tells.
 enum class EntryKind { kUnknown, kDirectory, kRegular, kSymlink, kOther };
 
 // Calls `visit(context, name, kind)` for every entry of the directory
-// `path` except "." and "..".
+// `dirfd` except "." and "..".
 using EntryVisitor = void (*)(void* context, std::string_view name,
                               EntryKind kind);
-int ListDirectory(const std::string& path, EntryVisitor visit, void* context);
+int ListDirectory(int dirfd, EntryVisitor visit, void* context);
 
 // Replaceable system calls, so that tests can make them fail or fall short
 // in-process.
 struct SystemCalls {
   ssize_t (*write)(int fd, const void* bytes, std::size_t size);
-  int (*open)(const char* path, int flags, unsigned mode);
+  int (*openat)(int dirfd, const char* path, int flags, unsigned mode);
 };
 // The calls in use; a test may change them and must restore them.
 SystemCalls& SystemCallsForTesting();

@@ -11,12 +11,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/console.h"
+#include "host/process.h"
+
 namespace host {
 namespace {
 
 volatile sig_atomic_t g_break_requested = 0;
 volatile sig_atomic_t g_temporary_armed = 0;
-char g_temporary_path[PATH_MAX];
+volatile sig_atomic_t g_break_ends_run = 0;
+int g_break_status = 0;
+int g_temporary_directory = -1;
+char g_temporary_name[NAME_MAX + 1];
 bool g_removal_handlers_installed = false;
 
 // Signals whose default action ends the process, besides SIGINT (the break
@@ -31,12 +37,18 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 struct sigaction g_previous[NSIG];
 
-// Signal-safe.
-void OnInterrupt(int) { g_break_requested = 1; }
+// Signal-safe: the terminal calls are ioctls, and _exit ends at once.
+void OnInterrupt(int) {
+  if (g_break_ends_run) {
+    DiscardPendingTerminalInput();
+    _exit(g_break_status);
+  }
+  g_break_requested = 1;
+}
 
 // Signal-safe.
 void RemoveArmedTemporary() {
-  if (g_temporary_armed) unlink(g_temporary_path);
+  if (g_temporary_armed) unlinkat(g_temporary_directory, g_temporary_name, 0);
   g_temporary_armed = 0;
 }
 
@@ -149,6 +161,17 @@ bool TakeBreakRequest() {
 
 void RequestBreakForTesting() { g_break_requested = 1; }
 
+void BeginBreakEndsRun(int status) {
+  g_break_status = status;
+  g_break_ends_run = 1;
+  if (TakeBreakRequest()) {
+    DiscardPendingTerminalInput();
+    EndProcess(status);
+  }
+}
+
+void EndBreakEndsRun() { g_break_ends_run = 0; }
+
 SignalBlock::SignalBlock() { SetKernelMask(SIG_BLOCK, &kEverySignal, &saved_); }
 
 SignalBlock::~SignalBlock() { Release(); }
@@ -161,9 +184,10 @@ void SignalBlock::Release() {
   SetKernelMask(SIG_SETMASK, &mask, nullptr);
 }
 
-bool ArmTemporaryFile(const std::string& path) {
-  if (path.size() >= sizeof g_temporary_path) return false;
-  std::memcpy(g_temporary_path, path.c_str(), path.size() + 1);
+bool ArmTemporaryFile(int dirfd, const std::string& name) {
+  if (name.size() >= sizeof g_temporary_name) return false;
+  std::memcpy(g_temporary_name, name.c_str(), name.size() + 1);
+  g_temporary_directory = dirfd;
   g_temporary_armed = 1;
   InstallRemovalHandlers();
   return true;

@@ -24,6 +24,13 @@ void InstallRunHandlers();
 // Returns whether a break request is pending and clears it.
 bool TakeBreakRequest();
 
+// From now on until EndBreakEndsRun, SIGINT ends the process at once with
+// `status`, after discarding waiting terminal input (foreground only): for
+// a stretch in which nothing is written yet and a call may wait for ever.
+// A request that came before ends it now.
+void BeginBreakEndsRun(int status);
+void EndBreakEndsRun();
+
 // Sets the break request as the SIGINT handler does (for tests).
 void RequestBreakForTesting();
 
@@ -44,14 +51,14 @@ class SignalBlock {
   bool held_ = true;
 };
 
-// Records `path` as a named temporary file and makes sure a signal that
-// ends the process removes it first: a signal whose default action ends
-// the process removes the file and ends the process by that signal (one
-// that was ignored when the run started stays ignored); a crash signal
-// removes it and goes on to the handler that was there before. Call with
-// signals blocked (SignalBlock), from creating the file until this returns.
-// Returns false when the path does not fit the record.
-bool ArmTemporaryFile(const std::string& path);
+// Records the entry `name` of the directory `dirfd` as a named temporary
+// file and makes sure a signal that ends the process removes it first: a signal
+// whose default action ends the process removes the file and ends the process
+// by that signal (one that was ignored when the run started stays ignored); a
+// crash signal removes it and goes on to the handler that was there before.
+// Call with signals blocked (SignalBlock), from creating the file until this
+// returns. Returns false when the name does not fit the record.
+bool ArmTemporaryFile(int dirfd, const std::string& name);
 void DisarmTemporaryFile();
 
 }  // namespace host

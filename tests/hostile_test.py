@@ -313,12 +313,27 @@ ROWS = [
     Row("our own link in a sticky directory is followed",
         SHARE + [Symlink("share/ZIRI.BAT", "victim/some.conf")],
         SHARE_IM, 0, b"", FOLLOWED, needs=("other user",)),
-    Row("the sticky directory owner's link is followed",
+    # Another user's link leads only to what that user owns, wherever it
+    # is: the victim's directory is root's.
+    Row("the sticky directory owner's link to root's file",
         HAND_OFF + VICTIM_DIR + [Dir("share", 0o1777, uid=OTHER), OTHERS_LINK],
-        SHARE_IM, 0, b"", FOLLOWED, needs=("other user",)),
-    Row("another user's link in a directory that is not sticky is followed",
+        SHARE_IM, 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf")],
+        needs=("other user",)),
+    Row("another user's link to root's file in a directory that is not sticky",
         HAND_OFF + VICTIM_DIR + [Dir("share", 0o777), OTHERS_LINK],
-        SHARE_IM, 0, b"", FOLLOWED, needs=("other user",)),
+        SHARE_IM, 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf")],
+        needs=("other user",)),
+    Row("another user's link into that user's own directory is followed",
+        HAND_OFF + [Dir("victim", uid=OTHER),
+                    File("victim/some.conf", VICTIM, uid=OTHER),
+                    Dir("share", 0o777), OTHERS_LINK],
+        SHARE_IM, 0, b"",
+        [Holds("victim/some.conf", BATCH, 0o644, OTHER),
+         Lists("victim", ["some.conf"]),
+         LinksTo("share/ZIRI.BAT", "victim/some.conf")],
+        needs=("other user",)),
 
     # Writes into a pipe whose reader has gone are failed writes.
     Row("the error report into a pipe without a reader",
@@ -352,7 +367,7 @@ ROWS = [
     Row("a failed rename, the report into a full pipe",
         WITH_OLD, IM, 143, None, OLD_KEPT, needs=("strace",),
         stderr_to="stalled", while_stalled=OLD_KEPT,
-        inject=("rename", "EIO"), timeout=5),
+        inject=("renameat", "EIO"), timeout=5),
 
     # Batches that must be written in place to keep their identity.
     Row("another user's batch 0666 in a directory that user cannot write",
@@ -443,10 +458,12 @@ ROWS = [
           b"", NEW_BATCH, needs=("strace",),
           inject=("fchmod", name), runs=2)
       for name in ("ENOSYS", "EPERM", "EOPNOTSUPP")],
-    # Without its old owner, the batch runs as no one else.
+    # Where the old owner cannot be set on a new file, the batch is written
+    # in place as its owner's: no new file of that mode is ever made.
     Row("another user's batch 06755, its owner refused",
         HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o6755, uid=OTHER)], IM, 0, b"",
-        [Holds("out/ZIRI.BAT", BATCH, 0o755, 0), Lists("out", ["ZIRI.BAT"])],
+        [Holds("out/ZIRI.BAT", BATCH, 0o6755, OTHER, same_inode=True),
+         Lists("out", ["ZIRI.BAT"])],
         needs=("other user", "strace"), inject=("fchown", "EPERM")),
 
     # Hand-off files written on Linux: LF ends a line.

@@ -1,0 +1,71 @@
+#include "frame/in_place_writer.h"
+
+#include <cerrno>
+
+#include "frame/run_end.h"
+#include "frame/system_errors.h"
+#include "frame/write_plan.h"
+
+namespace ziri {
+namespace {
+
+[[noreturn]] void Fail(int err, Location location) {
+  StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
+}
+
+// Opens the judged entry again in its held directory. A link found there
+// now, or another file, was put in its place since it was judged: denied.
+void OpenJudged(OutputFile& out, bool nonblocking, Location location) {
+  const WalkedName& target = out.target;
+  int fd = -1;
+  int err = host::OpenExistingForWriting(target.dirfd(), target.name,
+                                         nonblocking, &fd);
+  if (err == ELOOP) err = EACCES;
+  if (err != 0) FailOpeningForWriting(err, location);
+  out.fd = fd;
+  host::FileInfo opened;
+  if (int status = host::FileStatus(fd, &opened); status != 0) {
+    Fail(status, location);
+  }
+  if (!host::SameFile(opened, target.entry)) {
+    StopWithError(MapSystemError(SystemErrorCode::kAccessDenied), location);
+  }
+}
+
+}  // namespace
+
+void OpenNode(OutputFile& out, Location location) {
+  OpenJudged(out, true, location);
+}
+
+void OpenInPlace(OutputFile& out, Location location) {
+  OpenJudged(out, false, location);
+  if (int err = host::LockExclusive(out.fd); err != 0) {
+    if (err == EWOULDBLOCK) {
+      StopWithError(MapSystemError(SystemErrorCode::kLockViolation), location);
+    }
+    Fail(err, location);
+  }
+  int keep;
+  if (int err = host::Duplicate(out.fd, &keep); err != 0) Fail(err, location);
+  out.keep = keep;
+  out.hold.emplace();
+  if (int err = host::Truncate(out.fd); err != 0) Fail(err, location);
+}
+
+void CloseInPlace(OutputFile& out, Location location) {
+  int fd = out.fd;
+  out.fd = -1;
+  if (int err = host::Close(fd); err != 0) Fail(err, location);
+  if (out.keep >= 0) host::Close(out.keep);
+  out.keep = -1;
+}
+
+void CutInPlace(OutputFile& out) {
+  if (out.keep < 0) return;
+  host::Truncate(out.keep);
+  host::Close(out.keep);
+  out.keep = -1;
+}
+
+}  // namespace ziri

@@ -1,0 +1,420 @@
+#include "frame/name_walk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "frame/system_errors.h"
+
+namespace ziri {
+namespace {
+
+constexpr int kMaxLinkHops = 40;
+// The longest path the kernel takes, without its terminating NUL.
+constexpr std::size_t kMaxPathLength = 4095;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view entry, std::string_view name) {
+  if (entry.size() != name.size()) return false;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    if (UpperAscii(entry[i]) != UpperAscii(name[i])) return false;
+  }
+  return true;
+}
+
+// Returns `component` with its ASCII letters in one case.
+std::string InCase(std::string_view component, bool upper) {
+  std::string out(component);
+  for (char& c : out) {
+    if (upper) {
+      c = UpperAscii(c);
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c + 0x20);
+    }
+  }
+  return out;
+}
+
+// The case-blind matches of one component in a directory listing.
+struct Search {
+  std::string_view wanted;
+  std::vector<std::string> matches;
+};
+
+void ConsiderEntry(void* context, std::string_view entry, host::EntryKind) {
+  auto* search = static_cast<Search*>(context);
+  if (EqualsIgnoringAsciiCase(entry, search->wanted)) {
+    search->matches.emplace_back(entry);
+  }
+}
+
+ErrorNumber PathNotFound() {
+  return MapSystemError(SystemErrorCode::kPathNotFound);
+}
+
+ErrorNumber AccessDenied() {
+  return MapSystemError(SystemErrorCode::kAccessDenied);
+}
+
+ErrorNumber ForErrno(int err) {
+  return ErrorNumberForErrno(err, Transfer::kRead);
+}
+
+// What the lookup of one entry found.
+struct Found {
+  std::string spelling;
+  bool exists = false;
+  // A component with more after it: the handle of what was opened.
+  host::UniqueFd fd;
+  bool has_info = false;
+  host::FileInfo info;
+};
+
+class Walker {
+ public:
+  explicit Walker(WalkedName* walked) : walked_(walked) {}
+
+  std::optional<ErrorNumber> Run(std::string_view name);
+
+ private:
+  // Every failure behind another user's link is the same refusal, so that
+  // the link's owner learns nothing of what lies behind it.
+  std::optional<ErrorNumber> Fail(ErrorNumber error) const {
+    return walked_->link_owner ? AccessDenied() : error;
+  }
+  std::optional<ErrorNumber> FailWithErrno(int err) const {
+    return Fail(err == ENOENT || err == ENOTDIR ? PathNotFound()
+                                                : ForErrno(err));
+  }
+
+  void Push(std::string_view text, bool literal);
+  int Probe(const std::string& spelling, bool last, Found* found) const;
+  int EnsureInfo(Found* found) const;
+  std::optional<ErrorNumber> Match(std::string_view component, bool last,
+                                   Found* found);
+  bool ChooseTrusted(const std::vector<std::string>& matches, bool last,
+                     const host::FileInfo& parent, Found* found) const;
+  std::optional<ErrorNumber> FollowLink(Found* found, bool last);
+  void Enter(host::UniqueFd fd, const Found* found);
+  bool AppendPath(std::string_view piece);
+  std::optional<ErrorNumber> EndAtDirectory();
+
+  WalkedName* walked_;
+  // The components still to walk, the next one last; `literal` for those
+  // from a link's target, which are spelt as they are.
+  struct Pending {
+    std::string text;
+    bool literal;
+  };
+  std::vector<Pending> todo_;
+  int hops_ = 0;
+};
+
+void Walker::Push(std::string_view text, bool literal) {
+  std::vector<Pending> pieces;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (IsSeparator(text[at]) && (!literal || text[at] == '/')) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() &&
+           !(literal ? text[end] == '/' : IsSeparator(text[end]))) {
+      ++end;
+    }
+    pieces.push_back({std::string(text.substr(at, end - at)), literal});
+    at = end;
+  }
+  todo_.insert(todo_.end(), std::make_move_iterator(pieces.rbegin()),
+               std::make_move_iterator(pieces.rend()));
+}
+
+// Looks `spelling` up in the held directory: the status of a final entry,
+// or a handle of a component that has more after it (a directory, or else
+// what it is, with its status). Returns 0 or the errno.
+int Walker::Probe(const std::string& spelling, bool last, Found* found) const {
+  found->spelling = spelling;
+  if (last) {
+    int err = host::EntryStatus(walked_->dirfd(), spelling, &found->info);
+    found->exists = err == 0;
+    found->has_info = err == 0;
+    return err;
+  }
+  int fd = -1;
+  int err = host::OpenEntry(walked_->dirfd(), spelling, true, &fd);
+  if (err == ENOTDIR) {
+    // A link or no directory: opened again as what it is (without
+    // O_DIRECTORY only now, so that an automount point is still entered).
+    err = host::OpenEntry(walked_->dirfd(), spelling, false, &fd);
+    if (err == 0) {
+      found->fd = host::UniqueFd(fd);
+      err = host::FileStatus(fd, &found->info);
+      found->has_info = err == 0;
+    }
+  } else if (err == 0) {
+    found->fd = host::UniqueFd(fd);
+  }
+  found->exists = err == 0;
+  return err;
+}
+
+int Walker::EnsureInfo(Found* found) const {
+  if (found->has_info) return 0;
+  int err = host::FileStatus(found->fd.get(), &found->info);
+  found->has_info = err == 0;
+  return err;
+}
+
+// Picks from `matches` (in byte order) the first spelling that we or the
+// owner of the shared directory own; anyone may have planted another
+// user's spelling there to be picked instead. Returns false when none is.
+bool Walker::ChooseTrusted(const std::vector<std::string>& matches, bool last,
+                           const host::FileInfo& parent, Found* found) const {
+  for (const std::string& match : matches) {
+    Found candidate;
+    if (Probe(match, last, &candidate) == 0 && EnsureInfo(&candidate) == 0 &&
+        host::IsTrustedEntry(candidate.info, parent)) {
+      *found = std::move(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Finds the spelling of `component` in the held directory and looks it up.
+// With no match `found` says it does not exist, spelt as it is.
+std::optional<ErrorNumber> Walker::Match(std::string_view component, bool last,
+                                         Found* found) {
+  const std::string exact(component);
+  int err = Probe(exact, last, found);
+  const host::FileInfo* parent = nullptr;
+  if (err == 0) {
+    // Our own entry is never a planted one; another user's is kept unless
+    // the directory is shared and holds a trusted spelling too.
+    if (int status = EnsureInfo(found); status != 0) {
+      return FailWithErrno(status);
+    }
+    Search search{component, {}};
+    if (found->info.uid != host::EffectiveUserId() &&
+        DirectoryStatus(*walked_, &parent) == 0 &&
+        !host::IsTrustedEntry(found->info, *parent) &&
+        host::ListDirectory(walked_->dirfd(), ConsiderEntry, &search) == 0) {
+      std::sort(search.matches.begin(), search.matches.end());
+      ChooseTrusted(search.matches, last, *parent, found);
+    }
+    return std::nullopt;
+  }
+  if (err != ENOENT) return FailWithErrno(err);
+
+  Search search{component, {}};
+  int listed = host::ListDirectory(walked_->dirfd(), ConsiderEntry, &search);
+  if (listed == ENOENT || listed == ENOTDIR) return Fail(PathNotFound());
+  if (listed == EACCES) {
+    // A directory that may be searched but not listed: the two spellings a
+    // DOS-minded writer uses can still be looked up one by one.
+    for (bool upper : {true, false}) {
+      std::string candidate = InCase(component, upper);
+      if (candidate != component && Probe(candidate, last, found) == 0) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (listed != 0) return Fail(ForErrno(listed));
+  *found = Found{};
+  found->spelling = exact;
+  if (search.matches.empty()) return std::nullopt;
+  std::sort(search.matches.begin(), search.matches.end());
+  if (search.matches.size() > 1 && DirectoryStatus(*walked_, &parent) == 0 &&
+      host::IsSharedDirectory(*parent) &&
+      ChooseTrusted(search.matches, last, *parent, found)) {
+    return std::nullopt;
+  }
+  err = Probe(search.matches.front(), last, found);
+  if (err == ENOENT) found->spelling = exact;  // Gone since the listing.
+  if (err != 0 && err != ENOENT) return FailWithErrno(err);
+  return std::nullopt;
+}
+
+// Judges the link `found` and walks on into its target: refused (75) in a
+// shared directory unless we or the directory's owner own it, and when it
+// has a second name that anyone may have made; another user's link binds
+// what it leads to to its owner.
+std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
+  if (last) {
+    // The status came from the name; the link read must be the one judged.
+    int fd = -1;
+    if (int err =
+            host::OpenEntry(walked_->dirfd(), found->spelling, false, &fd);
+        err != 0) {
+      return FailWithErrno(err);
+    }
+    found->fd = host::UniqueFd(fd);
+    if (int err = host::FileStatus(fd, &found->info); err != 0) {
+      return FailWithErrno(err);
+    }
+    if (!found->info.is_symlink) return Fail(AccessDenied());  // Swapped.
+  }
+  const host::FileInfo& link = found->info;
+  const host::FileInfo* parent = nullptr;
+  if (int err = DirectoryStatus(*walked_, &parent); err != 0) {
+    return FailWithErrno(err);
+  }
+  if (!host::IsTrustedEntry(link, *parent)) return Fail(AccessDenied());
+  if (link.links > 1 && HardLinkProvesNothing(link, *parent)) {
+    return Fail(AccessDenied());
+  }
+  if (host::IsForeign(link.uid)) {
+    if (walked_->link_owner && *walked_->link_owner != link.uid) {
+      return AccessDenied();  // Nothing can belong to two other users.
+    }
+    walked_->link_owner = link.uid;
+  }
+  if (++hops_ > kMaxLinkHops) return FailWithErrno(ELOOP);
+  std::string target;
+  if (int err = host::ReadLink(found->fd.get(), &target); err != 0) {
+    return FailWithErrno(err);
+  }
+  if (target.empty()) return FailWithErrno(ENOENT);
+  if (target.front() == '/') {
+    int fd = -1;
+    if (int err = host::OpenEntry(host::kCurrentDirectory, "/", true, &fd);
+        err != 0) {
+      return FailWithErrno(err);
+    }
+    Enter(host::UniqueFd(fd), nullptr);
+    walked_->path.assign(1, '/');
+  }
+  Push(target, true);
+  return std::nullopt;
+}
+
+void Walker::Enter(host::UniqueFd fd, const Found* found) {
+  walked_->directory = std::move(fd);
+  walked_->directory_known = found != nullptr && found->has_info;
+  if (walked_->directory_known) walked_->directory_info = found->info;
+}
+
+// Adds `piece` to the resolved path; false when it grows too long.
+bool Walker::AppendPath(std::string_view piece) {
+  std::string& path = walked_->path;
+  if (!path.empty() && path.back() != '/') path.push_back('/');
+  path.append(piece);
+  return path.size() <= kMaxPathLength;
+}
+
+// The walk ended on a directory itself ("." or ".." last, a link to one).
+std::optional<ErrorNumber> Walker::EndAtDirectory() {
+  walked_->name.assign(1, '.');
+  walked_->exists = true;
+  if (int err = host::FileStatus(walked_->dirfd(), &walked_->entry); err != 0) {
+    return FailWithErrno(err);
+  }
+  if (walked_->path.empty()) walked_->path.assign(1, '.');
+  return std::nullopt;
+}
+
+std::optional<ErrorNumber> Walker::Run(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
+      UpperAscii(name[0]) <= 'Z') {
+    return MapSystemError(SystemErrorCode::kInvalidDrive);
+  }
+  if (!name.empty() && IsSeparator(name[0])) {
+    int fd = -1;
+    if (int err = host::OpenEntry(host::kCurrentDirectory, "/", true, &fd);
+        err != 0) {
+      return FailWithErrno(err);
+    }
+    Enter(host::UniqueFd(fd), nullptr);
+    walked_->path.assign(1, '/');
+  }
+  Push(name, false);
+  while (!todo_.empty()) {
+    Pending next = std::move(todo_.back());
+    todo_.pop_back();
+    const bool last = todo_.empty();
+    if (next.text == ".") {
+      if (last) return EndAtDirectory();
+      continue;
+    }
+    if (next.text == "..") {
+      int fd = -1;
+      if (int err = host::OpenEntry(walked_->dirfd(), "..", true, &fd);
+          err != 0) {
+        return FailWithErrno(err);
+      }
+      Enter(host::UniqueFd(fd), nullptr);
+      if (!AppendPath("..")) return FailWithErrno(ENAMETOOLONG);
+      if (last) return EndAtDirectory();
+      continue;
+    }
+    Found found;
+    if (next.literal) {
+      int err = Probe(next.text, last, &found);
+      if (err != 0 && err != ENOENT) return FailWithErrno(err);
+    } else if (auto error = Match(next.text, last, &found)) {
+      return error;
+    }
+    if (!found.exists) {
+      if (!last) return FailWithErrno(ENOENT);
+      walked_->name = found.spelling;
+      walked_->exists = false;
+      if (!AppendPath(found.spelling)) return FailWithErrno(ENAMETOOLONG);
+      return std::nullopt;
+    }
+    if (found.has_info && found.info.is_symlink) {
+      if (auto error = FollowLink(&found, last)) return error;
+      if (todo_.empty()) return EndAtDirectory();  // A link to "/".
+      continue;
+    }
+    if (!AppendPath(found.spelling)) return FailWithErrno(ENAMETOOLONG);
+    if (last) {
+      walked_->name = std::move(found.spelling);
+      walked_->exists = true;
+      walked_->entry = found.info;
+      return std::nullopt;
+    }
+    if (found.has_info && !found.info.is_directory) {
+      return FailWithErrno(ENOTDIR);
+    }
+    Enter(std::move(found.fd), &found);
+  }
+  return EndAtDirectory();
+}
+
+}  // namespace
+
+int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
+  if (!walked.directory_known) {
+    if (int err = host::FileStatus(walked.dirfd(), &walked.directory_info);
+        err != 0) {
+      return err;
+    }
+    walked.directory_known = true;
+  }
+  *info = &walked.directory_info;
+  return 0;
+}
+
+std::optional<ErrorNumber> WalkDosName(std::string_view name,
+                                       WalkedName* walked) {
+  *walked = WalkedName{};
+  return Walker(walked).Run(name);
+}
+
+bool HardLinkProvesNothing(const host::FileInfo& entry,
+                           const host::FileInfo& directory) {
+  if (!host::IsOpenToOthers(directory)) return false;
+  const bool only_its_owner_could_link = host::HardLinksProtected() &&
+                                         !host::IsForeign(entry.uid) &&
+                                         (entry.mode & 022) == 0;
+  return !only_its_owner_could_link;
+}
+
+}  // namespace ziri

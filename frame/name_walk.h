@@ -1,0 +1,71 @@
+// The walk from a DOS name to the object it names on this host: one
+// component at a time from a held directory descriptor, each object judged
+// by the status of what was opened, so that nothing is looked up twice by a
+// name that another user may change meanwhile.
+#ifndef ZIRI_FRAME_NAME_WALK_H_
+#define ZIRI_FRAME_NAME_WALK_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame/error_numbers.h"
+#include "host/fs.h"
+
+namespace ziri {
+
+// Where a walk ended: the directory that holds (or is to hold) the final
+// entry, and that entry.
+struct WalkedName {
+  // The directory, held open; none for the current directory.
+  host::UniqueFd directory;
+  // The final entry's spelling in `directory`; never a link.
+  std::string name;
+  // The path as it was resolved, for messages.
+  std::string path;
+  bool exists = false;
+  host::FileInfo entry;  // Its status, when it exists.
+  // Set when another user's symbolic link was followed on the way: the
+  // object it leads to must belong to that user (the file itself where it
+  // is read or written, the directory where a new file is made).
+  std::optional<unsigned> link_owner;
+  // The directory's status, once asked (DirectoryStatus).
+  bool directory_known = false;
+  host::FileInfo directory_info;
+
+  int dirfd() const { return directory.AsDirectory(); }
+};
+
+// The status of `walked.directory`, asked at most once. Returns 0 or the
+// errno.
+int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
+
+// Walks a name that passed ApplyFileNameRules. "\" and "/" separate
+// components, a leading one means the root, empty components collapse, ".."
+// is taken on the held directory. Each component takes the spelling of the
+// directory entry that equals it without regard to ASCII case: the exact
+// spelling first, then the first match in byte order; with no match it stays
+// as it is; in a directory that may be searched but not listed, the upper-
+// and then the lower-cased spelling. In a shared directory (sticky, writable
+// by others) a spelling that we or the directory's owner own wins over
+// another user's. Symbolic links are followed by hand, at most 40 in a walk,
+// their targets taken as they are spelt: one in a shared directory that
+// neither we nor the directory's owner own is refused, and so is one with a
+// second hard link that anyone may have made, in a directory open to
+// others. Returns nothing on success, else the error number: 68 for a drive
+// letter, 76 when a directory on the way does not exist, 75 for a refused
+// link and for every failure behind another user's link, and the mapped
+// number of any other failure.
+std::optional<ErrorNumber> WalkDosName(std::string_view name,
+                                       WalkedName* walked);
+
+// True when `entry`, a file with more than one name in `directory`, proves
+// nothing by its owner: the directory is open to others and someone else
+// may have linked it there (the kernel's hard-link protection is off, or
+// the file is another user's, or its group or others may write it).
+bool HardLinkProvesNothing(const host::FileInfo& entry,
+                           const host::FileInfo& directory);
+
+}  // namespace ziri
+
+#endif  // ZIRI_FRAME_NAME_WALK_H_

@@ -1,0 +1,32 @@
+// A disk file open for writing, and what the end of a run must put right
+// when it stops before the file is in place.
+#ifndef ZIRI_FRAME_OUTPUT_FILE_H_
+#define ZIRI_FRAME_OUTPUT_FILE_H_
+
+#include <optional>
+#include <string>
+
+#include "frame/name_walk.h"
+#include "host/signals.h"
+
+namespace ziri {
+
+struct OutputFile {
+  int fd = -1;
+  // The target: its held directory, its name and what it was.
+  WalkedName target;
+  // Replacing: the new file's hidden name in the target's directory, once
+  // it has one; renamed over the target at the close.
+  bool replacing = false;
+  std::string hidden;
+  // In place: a second descriptor that cuts the file to nothing when the
+  // run stops before it is whole.
+  int keep = -1;
+  // Signals held off while the file is emptied and written in place, or
+  // while the new file is named, closed and renamed.
+  std::optional<host::SignalBlock> hold;
+};
+
+}  // namespace ziri
+
+#endif  // ZIRI_FRAME_OUTPUT_FILE_H_

@@ -1,0 +1,186 @@
+#include "frame/replacing_writer.h"
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "frame/run_end.h"
+#include "frame/system_errors.h"
+#include "frame/write_plan.h"
+
+namespace ziri {
+namespace {
+
+// A new file: read and write for everyone the umask lets through.
+constexpr unsigned kNewFileMode = 0666;
+// A hidden file made by name: nobody else may open it while it is written.
+constexpr unsigned kHiddenFileMode = 0600;
+constexpr int kMaxHiddenNameAttempts = 100;
+constexpr int kHiddenNameLetters = 12;
+
+// Whether the new file was made by name, and the mode it gets at the close.
+struct Replacement {
+  bool named = false;
+  unsigned final_mode = 0;
+};
+Replacement g_replacement;
+
+// True for the answers of a file system that keeps no Unix modes or owners
+// (FAT through FUSE, some network shares).
+bool KeepsNoModes(int err) {
+  return err == EPERM || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
+}
+
+// A failure at the close. A name missing there means the held directory
+// was removed meanwhile.
+[[noreturn]] void FailAtClose(int err, Location location) {
+  if (err == ENOENT) {
+    StopWithError(MapSystemError(SystemErrorCode::kPathNotFound), location);
+  }
+  StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
+}
+
+// ".ziri-" with random letters and ".tmp": a name that nobody who may write
+// the directory can guess and take first.
+std::string RandomHiddenName() {
+  unsigned char bytes[kHiddenNameLetters];
+  if (host::RandomBytes(bytes, sizeof bytes) != 0) {
+    // No random bytes from the kernel: the clock's nanoseconds, stirred.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^
+                          (static_cast<std::uint64_t>(now.tv_sec) << 30);
+    for (unsigned char& byte : bytes) {
+      state += 0x9E3779B97F4A7C15u;
+      std::uint64_t z = state;
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+      byte = static_cast<unsigned char>(z ^ (z >> 31));
+    }
+  }
+  std::string name = ".ziri-";
+  for (unsigned char byte : bytes) {
+    name.push_back(static_cast<char>('a' + byte % 26));
+  }
+  return name + ".tmp";
+}
+
+// Calls `take(name)` with new hidden names until it does not answer EEXIST,
+// at most a fixed number of times, and keeps the name that it took.
+// Returns 0 or the errno.
+template <typename Take>
+int TakeHiddenName(OutputFile& out, Take take) {
+  for (int attempt = 0; attempt < kMaxHiddenNameAttempts; ++attempt) {
+    std::string candidate = RandomHiddenName();
+    int err = take(candidate);
+    if (err == EEXIST) continue;
+    if (err == 0) out.hidden = std::move(candidate);
+    return err;
+  }
+  return EEXIST;
+}
+
+// Creates the hidden named file and records it, so that a signal that ends
+// the run removes it; a name that was already taken is never recorded.
+int CreateHidden(OutputFile& out, int* fd) {
+  host::SignalBlock block;
+  int err = TakeHiddenName(out, [&](const std::string& name) {
+    return host::CreateExclusive(out.target.dirfd(), name, kHiddenFileMode, fd);
+  });
+  if (err == 0) host::ArmTemporaryFile(out.target.dirfd(), out.hidden);
+  return err;
+}
+
+void Discard(OutputFile& out) {
+  host::Close(out.fd);
+  out.fd = -1;
+  DiscardReplacement(out);
+}
+
+}  // namespace
+
+int OpenReplacement(OutputFile& out, bool copy_identity, Location location) {
+  g_replacement = {};
+  int fd = -1;
+  int err = host::CreateUnnamed(out.target.dirfd(), kNewFileMode, &fd);
+  if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
+    g_replacement.named = true;
+    err = CreateHidden(out, &fd);
+  }
+  if (err == EACCES || err == EPERM) return err;
+  if (err != 0) FailOpeningForWriting(err, location);
+  out.fd = fd;
+  out.replacing = true;
+
+  host::FileInfo now;
+  if (err = host::FileStatus(fd, &now); err != 0) {
+    FailOpeningForWriting(err, location);
+  }
+  const host::FileInfo& old = out.target.entry;
+  unsigned mode = now.mode | 0200;
+  if (copy_identity) {
+    mode = old.mode & 0777;
+  } else if (g_replacement.named) {
+    mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
+  }
+  g_replacement.final_mode = mode;
+  // The mode is set while the file is still ours; a hidden named file gets
+  // it only at the close.
+  if (!g_replacement.named && mode != now.mode) {
+    err = host::SetMode(fd, mode);
+    if (err != 0 && !KeepsNoModes(err)) FailOpeningForWriting(err, location);
+  }
+  if (copy_identity && (now.uid != old.uid || now.gid != old.gid)) {
+    err = host::SetOwner(fd, old.uid, old.gid);
+    if (err == EPERM || err == EINVAL || err == EOVERFLOW ||
+        KeepsNoModes(err)) {
+      Discard(out);
+      return kOwnerRefused;
+    }
+    if (err != 0) FailOpeningForWriting(err, location);
+  }
+  return 0;
+}
+
+void CloseReplacement(OutputFile& out, Location location) {
+  const int fd = out.fd;
+  out.fd = -1;
+  if (g_replacement.named) {
+    int err = host::SetMode(fd, g_replacement.final_mode);
+    if (err != 0 && !KeepsNoModes(err)) {
+      host::Close(fd);
+      FailAtClose(err, location);
+    }
+  }
+  // Held in the open file's state, so that an error stop lets the signals
+  // through once it has removed the new file.
+  out.hold.emplace();
+  const int dirfd = out.target.dirfd();
+  if (!g_replacement.named) {
+    int err = TakeHiddenName(out, [&](const std::string& name) {
+      return host::NameUnnamedFile(fd, dirfd, name);
+    });
+    if (err != 0) {
+      host::Close(fd);
+      FailAtClose(err, location);
+    }
+  }
+  if (int err = host::Close(fd); err != 0) FailAtClose(err, location);
+  if (int err = host::Rename(dirfd, out.hidden, out.target.name); err != 0) {
+    FailAtClose(err, location);
+  }
+  host::DisarmTemporaryFile();
+  out.hidden.clear();
+}
+
+void DiscardReplacement(OutputFile& out) {
+  if (out.hidden.empty()) return;
+  host::SignalBlock block;
+  host::Unlink(out.target.dirfd(), out.hidden);
+  host::DisarmTemporaryFile();
+  out.hidden.clear();
+}
+
+}  // namespace ziri

@@ -1,0 +1,36 @@
+// Replacing a target whole: the lines go to a new file in the target's
+// directory, which is renamed over the target at the close, so that a run
+// that fails leaves the old target as it was.
+#ifndef ZIRI_FRAME_REPLACING_WRITER_H_
+#define ZIRI_FRAME_REPLACING_WRITER_H_
+
+#include "frame/locations.h"
+#include "frame/output_file.h"
+
+namespace ziri {
+
+// What OpenReplacement returns when the old target's owner or group
+// cannot be given to the new file: the new file is gone again.
+inline constexpr int kOwnerRefused = -1;
+
+// Opens the new file for `out.target`: without a name where the file system
+// allows it, else under a hidden name of random letters, created 0600 and
+// removed by any signal that ends the run. With `copy_identity` it takes the
+// old target's permission bits (never a set-id or sticky bit) and then its
+// owner and group, before its first byte. Returns 0 when open,
+// kOwnerRefused, or EACCES or EPERM when the directory takes no new entry;
+// stops the run at `location` on any other failure.
+int OpenReplacement(OutputFile& out, bool copy_identity, Location location);
+
+// Names the new file (when it has no name yet), closes it and renames it
+// over the target, with every signal held off from the naming to the
+// rename. Stops the run at `location` when a step fails; the end of the run
+// then removes the new file.
+void CloseReplacement(OutputFile& out, Location location);
+
+// Removes a new file that was not put in place. For the end of a run.
+void DiscardReplacement(OutputFile& out);
+
+}  // namespace ziri
+
+#endif  // ZIRI_FRAME_REPLACING_WRITER_H_
