@@ -99,5 +99,112 @@ TEST_F(WalkDosNameTest, DriveLetterNamesNoDrive) {
                                                  // "1:" that is missing.
 }
 
+TEST_F(WalkDosNameTest, FollowsFortyLinksInAWalkAndNoMore) {
+  ScopedWorkingDirectory cwd(dir_.path());
+  WriteFile(dir_ / "target", "x");
+  // L0 -> L1 -> ... -> L(n-1) -> target: n links in one walk.
+  auto chain = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      std::string next = i + 1 < n ? std::to_string(i + 1) : "target";
+      if (i + 1 < n) next.insert(0, 1, 'L');
+      std::string name = std::to_string(i);
+      name.insert(0, 1, 'L');
+      unlink((dir_ / name).c_str());
+      ASSERT_EQ(symlink(next.c_str(), (dir_ / name).c_str()), 0);
+    }
+  };
+  chain(40);
+  EXPECT_EQ(Resolve("L0"), "target");
+  chain(41);
+  Resolve("L0", ErrorNumber::kPathNotFound);
+  // Links on the way count too: a directory link makes the 41st.
+  mkdir((dir_ / "d").c_str(), 0755);
+  chain(40);
+  symlink("d", (dir_ / "DL").c_str());
+  symlink("../L0", (dir_ / "d/IN").c_str());
+  Resolve("DL\\IN", ErrorNumber::kPathNotFound);
+}
+
+TEST_F(WalkDosNameTest, AWalkEndsWhereItsLinksLead) {
+  ScopedWorkingDirectory cwd(dir_.path());
+  mkdir((dir_ / "d").c_str(), 0755);
+  symlink("d/nodir/ZIRI.BAT", (dir_ / "MISSING").c_str());
+  symlink("d", (dir_ / "TODIR").c_str());
+  symlink("/", (dir_ / "TOROOT").c_str());
+  symlink("d/NEW.BAT", (dir_ / "DANGLING").c_str());
+  Resolve("MISSING", ErrorNumber::kPathNotFound);
+  WalkedName walked;
+  ASSERT_EQ(WalkDosName("DANGLING", &walked), std::nullopt);
+  EXPECT_FALSE(walked.exists);
+  EXPECT_EQ(walked.name, "NEW.BAT");
+  EXPECT_EQ(walked.path, "d/NEW.BAT");
+  for (const char* name : {"TODIR", "TOROOT", "D\\."}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(WalkDosName(name, &walked), std::nullopt);
+    EXPECT_TRUE(walked.exists);
+    EXPECT_TRUE(walked.entry.is_directory);
+  }
+}
+
+TEST_F(WalkDosNameTest, APathOverTheKernelLimitIsPathNotFound) {
+  ScopedWorkingDirectory cwd(dir_.path());
+  mkdir((dir_ / "d").c_str(), 0755);
+  // Each hop back into d adds "d/.." to the resolved path: 5 bytes.
+  symlink(".", (dir_ / "d/S").c_str());
+  std::string name = "D";
+  for (int i = 0; i < 39; ++i) name += "\\S";
+  EXPECT_EQ(Resolve(name), "d");
+  std::string long_name = std::string(250, 'N');
+  mkdir((dir_ / long_name).c_str(), 0755);
+  std::string deep;
+  for (int i = 0; i < 17; ++i) deep += long_name + "\\..\\";
+  Resolve(deep + "X", ErrorNumber::kPathNotFound);  // 17 * 254 bytes.
+  deep.clear();
+  for (int i = 0; i < 15; ++i) deep += long_name + "\\..\\";
+  Resolve(deep + "X");
+}
+
+TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
+  ScopedWorkingDirectory cwd(dir_.path());
+  mkdir((dir_ / "d").c_str(), 0755);
+  symlink("d", (dir_ / "OTHERS").c_str());
+  lchown((dir_ / "OTHERS").c_str(), 65534, 65534);
+  symlink("d", (dir_ / "OURS").c_str());
+  WalkedName walked;
+  ASSERT_EQ(WalkDosName("OTHERS\\ZIRI.BAT", &walked), std::nullopt);
+  EXPECT_EQ(walked.link_owner, 65534u);
+  ASSERT_EQ(WalkDosName("OURS\\ZIRI.BAT", &walked), std::nullopt);
+  EXPECT_EQ(walked.link_owner, std::nullopt);
+  // Behind another user's link every failure is the same refusal.
+  Resolve("OTHERS\\NODIR\\ZIRI.BAT", ErrorNumber::kPathFileAccessError);
+  Resolve("OURS\\NODIR\\ZIRI.BAT", ErrorNumber::kPathNotFound);
+  // No object belongs to two other users.
+  symlink("OTHERS", (dir_ / "THIRD").c_str());
+  lchown((dir_ / "THIRD").c_str(), 65533, 65533);
+  Resolve("THIRD\\ZIRI.BAT", ErrorNumber::kPathFileAccessError);
+}
+
+TEST(HardLinkProvesNothingTest, OnlyWhereOthersMayAddEntries) {
+  const unsigned us = geteuid();
+  const unsigned other = us == 65534 ? 65533 : 65534;
+  host::FileInfo ours_0644{.mode = 0644, .uid = us, .links = 2};
+  host::FileInfo ours_0664{.mode = 0664, .uid = us, .links = 2};
+  host::FileInfo others{.mode = 0644, .uid = other, .links = 2};
+  host::FileInfo closed_dir{.is_directory = true, .mode = 0755, .uid = us};
+  host::FileInfo sticky{.is_directory = true, .mode = 01777, .uid = 0};
+  host::FileInfo group{.is_directory = true, .mode = 02775, .uid = us};
+  host::FileInfo foreign_dir{.is_directory = true, .mode = 0755, .uid = other};
+  for (const host::FileInfo& entry : {ours_0644, ours_0664, others}) {
+    EXPECT_FALSE(HardLinkProvesNothing(entry, closed_dir));
+  }
+  const bool protected_links = host::HardLinksProtected();
+  for (const host::FileInfo& dir : {sticky, group, foreign_dir}) {
+    EXPECT_EQ(HardLinkProvesNothing(ours_0644, dir), !protected_links);
+    EXPECT_TRUE(HardLinkProvesNothing(ours_0664, dir));
+    EXPECT_TRUE(HardLinkProvesNothing(others, dir));
+  }
+}
+
 }  // namespace
 }  // namespace ziri
