@@ -5,11 +5,16 @@ its exit status, standard error, the files left behind, the contents, owner
 and mode of the launch batch and that what another user's link points at
 stays untouched.
 
-Rows that need root (to act as another user through setpriv), strace or
-file leases report themselves as skipped where those are missing; the script
-exits 77 only when every row was skipped.
+The rows fall into groups by what they need: root (to act as another user
+through setpriv), strace, file leases, both of the first two, or nothing.
+With --needs GROUP only that group's rows run, and the script exits 77
+(skipped) when what the group needs is missing here, 1 when a row failed
+and 0 when every row of it ran and passed; so each group is a test of its
+own. Without --needs every row runs, a group that cannot run here is named
+as skipped, and the script exits 77 only when nothing ran.
 
-Usage: hostile_test.py ZIRI_BINARY
+Usage: hostile_test.py [--needs GROUP] ZIRI_BINARY
+       hostile_test.py --groups    (the group names, one a line)
 """
 import dataclasses
 import fcntl
@@ -46,6 +51,16 @@ FOREIGN = b"not a launch batch\n"
 # LeakSanitizer cannot run under ptrace; the sanitizer build still checks
 # everything else.
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+
+
+# The groups of rows, each with what it needs (checked by `available`).
+GROUPS = {
+    "none": (),
+    "other-user": ("other user",),
+    "strace": ("strace",),
+    "lease": ("lease",),
+    "other-user-strace": ("other user", "strace"),
+}
 
 
 # What a row sets up, relative to its own directory. Symbolic link targets
@@ -223,7 +238,7 @@ class Row:
     status: object  # An exit status, or Reported.
     stderr: bytes = b""  # None: not looked at (it cannot be read).
     after: list = ()
-    needs: tuple = ()  # "other user", "strace", "lease"
+    needs: str = "none"  # The group of GROUPS the row belongs to.
     cwd: str = "work"
     user: int = None  # Run as this user, through setpriv.
     umask: int = 0o022
@@ -301,7 +316,7 @@ ROWS = [
         SHARE_IM, 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
                        Lists("share", ["ZIRI.BAT"])],
-        needs=("other user",)),
+        needs="other-user"),
     Row("our link to another user's link in a sticky directory",
         SHARE + [Symlink("share/HOP", "victim/some.conf", by=OTHER),
                  Symlink("share/ZIRI.BAT", "share/HOP")],
@@ -309,16 +324,16 @@ ROWS = [
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "share/HOP"),
                        LinksTo("share/HOP", "victim/some.conf"),
                        Lists("share", ["HOP", "ZIRI.BAT"])],
-        needs=("other user",)),
+        needs="other-user"),
     Row("our own link in a sticky directory is followed",
         SHARE + [Symlink("share/ZIRI.BAT", "victim/some.conf")],
-        SHARE_IM, 0, b"", FOLLOWED, needs=("other user",)),
+        SHARE_IM, 0, b"", FOLLOWED, needs="other-user"),
     Row("the sticky directory owner's link is followed",
         HAND_OFF + VICTIM_DIR + [Dir("share", 0o1777, uid=OTHER), OTHERS_LINK],
-        SHARE_IM, 0, b"", FOLLOWED, needs=("other user",)),
+        SHARE_IM, 0, b"", FOLLOWED, needs="other-user"),
     Row("another user's link in a directory that is not sticky is followed",
         HAND_OFF + VICTIM_DIR + [Dir("share", 0o777), OTHERS_LINK],
-        SHARE_IM, 0, b"", FOLLOWED, needs=("other user",)),
+        SHARE_IM, 0, b"", FOLLOWED, needs="other-user"),
 
     # Writes into a pipe whose reader has gone are failed writes.
     Row("the error report into a pipe without a reader",
@@ -346,11 +361,11 @@ ROWS = [
     # stalls holds neither half a batch nor a hidden file, and SIGTERM ends
     # the run. The fifth write is the third line's (a line is two writes).
     Row("a failed write in place, the report into a full pipe",
-        SECOND_LINK, IM, 143, None, EMPTIED, needs=("strace",),
+        SECOND_LINK, IM, 143, None, EMPTIED, needs="strace",
         stderr_to="stalled", while_stalled=EMPTIED,
         inject=("write", "ENOSPC", 5), timeout=5),
     Row("a failed rename, the report into a full pipe",
-        WITH_OLD, IM, 143, None, OLD_KEPT, needs=("strace",),
+        WITH_OLD, IM, 143, None, OLD_KEPT, needs="strace",
         stderr_to="stalled", while_stalled=OLD_KEPT,
         inject=("rename", "EIO"), timeout=5),
 
@@ -359,13 +374,13 @@ ROWS = [
         HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o666, uid=OTHER)], IM, 0, b"",
         [Holds("out/ZIRI.BAT", BATCH, 0o666, OTHER, same_inode=True),
          Lists("out", ["ZIRI.BAT"])],
-        needs=("other user",), user=OTHER),
+        needs="other-user", user=OTHER),
     Row("root's batch 0666 in a directory 0777, run by another user",
         [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("out", 0o777),
          File("out/ZIRI.BAT", OLD, 0o666, uid=0)], IM, 0, b"",
         [Holds("out/ZIRI.BAT", BATCH, 0o666, 0, same_inode=True),
          Lists("out", ["ZIRI.BAT"])],
-        needs=("other user",), user=OTHER),
+        needs="other-user", user=OTHER),
     Row("a batch with a second hard link",
         WITH_OLD + [Dir("keep"), HardLink("keep/COPY.BAT", "out/ZIRI.BAT")],
         IM, 0, b"",
@@ -377,7 +392,7 @@ ROWS = [
           IM, 128 + sig, b"",
           [Holds("out/ZIRI.BAT", BATCH, same_inode=True),
            Holds("keep/COPY.BAT", BATCH, same_inode=True)],
-          needs=("strace",), inject=("write", f"signal={sig}", 3))
+          needs="strace", inject=("write", f"signal={sig}", 3))
       for sig in (32, 33)],
 
     # A new batch never starts read-only.
@@ -387,7 +402,7 @@ ROWS = [
 
     # close returning EINTR has closed the descriptor.
     Row("every close returns EINTR", WITH_OLD, IM, 0, b"", NEW_BATCH,
-        needs=("strace",), inject=("close", "EINTR")),
+        needs="strace", inject=("close", "EINTR")),
 
     # A FIFO as the hand-off file.
     Row("a FIFO without a writer as the hand-off file",
@@ -406,11 +421,11 @@ ROWS = [
     # A hand-off file under a lease (a file server's oplock) is waited for.
     Row("a hand-off file under another process's write lease",
         HAND_OFF + [Leased("work/dobbs.bat")], IM, 0, b"", NEW_BATCH,
-        needs=("lease",)),
+        needs="lease"),
 
     # Closed standard descriptors.
     Row("descriptors 0, 1 and 2 closed", WITH_OLD, IM, 0, None, NEW_BATCH,
-        needs=("strace",), closed_standard=True),
+        needs="strace", closed_standard=True),
     Row("the batch to CONS: with standard output closed",
         HAND_OFF, ["CONS:", "IM", "3"], Reported(611),
         after=[Lists("work", ["dobbs.bat"])], stdout="closed"),
@@ -422,12 +437,12 @@ ROWS = [
         [Dir("work", 0o711), File("work/dobbs.bat", HANDOFF),
          Dir("out", uid=OTHER)], IM, 0, b"",
         [Holds("out/ZIRI.BAT", BATCH, uid=OTHER), Lists("out", ["ZIRI.BAT"])],
-        needs=("other user",), user=OTHER),
+        needs="other-user", user=OTHER),
     Row("hand-off file DOBBS.BAT in a directory 0711 of root's",
         [Dir("work", 0o711), File("work/DOBBS.BAT", HANDOFF),
          Dir("out", uid=OTHER)], IM, 0, b"",
         [Holds("out/ZIRI.BAT", BATCH, uid=OTHER), Lists("out", ["ZIRI.BAT"])],
-        needs=("other user",), user=OTHER),
+        needs="other-user", user=OTHER),
 
     # Names longer than 255 bytes.
     Row("a batch name of 259 bytes", LONG_SETUP, [LONG_OUTDIR, "IM", "3"], 64,
@@ -440,14 +455,14 @@ ROWS = [
 
     # File systems that keep no Unix modes: copying the old mode is refused.
     *[Row(f"copying the old batch's mode fails with {name}", WITH_OLD, IM, 0,
-          b"", NEW_BATCH, needs=("strace",),
+          b"", NEW_BATCH, needs="strace",
           inject=("fchmod", name), runs=2)
       for name in ("ENOSYS", "EPERM", "EOPNOTSUPP")],
     # Without its old owner, the batch runs as no one else.
     Row("another user's batch 06755, its owner refused",
         HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o6755, uid=OTHER)], IM, 0, b"",
         [Holds("out/ZIRI.BAT", BATCH, 0o755, 0), Lists("out", ["ZIRI.BAT"])],
-        needs=("other user", "strace"), inject=("fchown", "EPERM")),
+        needs="other-user-strace", inject=("fchown", "EPERM")),
 
     # Hand-off files written on Linux: LF ends a line.
     Row("FDNC hand-off line ending in LF",
@@ -461,6 +476,10 @@ ROWS = [
         [Holds("out/ZIRI.BAT", batch(b"WILDCAT /B 9600 7")),
          Lists("out", ["ZIRI.BAT"])]),
 ]
+
+
+# Every row is in a group, and every group holds a row.
+assert {row.needs for row in ROWS} == set(GROUPS), "rows and GROUPS differ"
 
 
 # A line of `strace -f -o`: the call, its arguments and its result.
@@ -748,20 +767,30 @@ def make_writable(root):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    if args == ["--groups"]:
+        print("\n".join(GROUPS))
+        return 0
+    group = None
+    if len(args) == 3 and args[0] == "--needs" and args[1] in GROUPS:
+        group = args[1]
+        args = args[2:]
+    if len(args) != 1:
         print(__doc__)
         return 2
+    rows = [row for row in ROWS if group in (None, row.needs)]
     root = tempfile.mkdtemp(prefix="ziri-hostile-")
     try:
         # Another user must reach the rows' files and the binary.
         os.chmod(root, 0o755)
         ziri = os.path.join(root, "ziri")
-        shutil.copy(sys.argv[1], ziri)
+        shutil.copy(args[0], ziri)
         os.chmod(ziri, 0o755)
         missing = available(ziri)
         failed = skipped = 0
-        for i, row in enumerate(ROWS):
-            why = next((missing[n] for n in row.needs if missing[n]), None)
+        for i, row in enumerate(rows):
+            why = next((missing[n] for n in GROUPS[row.needs] if missing[n]),
+                       None)
             if why:
                 print(f"SKIP {row.name}: {why}")
                 skipped += 1
@@ -776,12 +805,12 @@ def main():
     finally:
         make_writable(root)
         shutil.rmtree(root)
-    ran = len(ROWS) - skipped
-    print(f"{len(ROWS)} hostile rows: {ran - failed} passed, {failed} failed, "
-          f"{skipped} skipped")
-    if ran == 0:
-        return SKIP
-    return 1 if failed else 0
+    ran = len(rows) - skipped
+    print(f"{len(rows)} hostile rows{f' in group {group}' if group else ''}: "
+          f"{ran - failed} passed, {failed} failed, {skipped} skipped")
+    if failed:
+        return 1
+    return SKIP if ran == 0 else 0
 
 
 if __name__ == "__main__":
