@@ -16,9 +16,11 @@ as skipped, and the script exits 77 only when nothing ran.
 Usage: hostile_test.py [--needs GROUP] ZIRI_BINARY
        hostile_test.py --groups    (the group names, one a line)
 """
+import ctypes
 import dataclasses
 import fcntl
 import os
+import platform
 import re
 import resource
 import shutil
@@ -64,13 +66,73 @@ GROUPS = {
 
 
 # What a row sets up, relative to its own directory. Symbolic link targets
-# are made absolute.
+# are made absolute unless asked otherwise. An item with an `undo` method
+# holds something (a descriptor, a process) until the row has ended.
 
-def own(path, uid, mode):
-    """Gives `path` to user and group `uid` (unless None), then `mode`: the
-    change of owner would clear set-id bits."""
-    if uid is not None:
-        os.chown(path, uid, uid)
+def start_as_user(uid, action):
+    """Starts `action()` in a child process that runs as user and group
+    `uid` without other groups; returns its pid."""
+    pid = os.fork()
+    if pid == 0:
+        code = 1
+        try:
+            os.setgroups([])
+            os.setresgid(uid, uid, uid)
+            os.setresuid(uid, uid, uid)
+            action()
+            code = 0
+        except BaseException as e:
+            print(f"as user {uid}: {e!r}", file=sys.stderr)
+        finally:
+            os._exit(code)
+    return pid
+
+
+def as_user(uid, action):
+    """Calls `action()` as user `uid` (see start_as_user); raises if it
+    fails."""
+    _, status = os.waitpid(start_as_user(uid, action), 0)
+    if status != 0:
+        raise RuntimeError(f"an action as user {uid} failed")
+
+
+AT_FDCWD = -100
+RENAME_EXCHANGE = 2
+# renameat2's number, for a C library without the function.
+RENAMEAT2 = {"x86_64": 316, "aarch64": 276, "riscv64": 276}
+
+
+def exchanger():
+    """A function that swaps two names at once (renameat2 with
+    RENAME_EXCHANGE), or None where there is no way to call it."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if hasattr(libc, "renameat2"):
+        def call(a, b):
+            return libc.renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE)
+    elif platform.machine() in RENAMEAT2:
+        number = RENAMEAT2[platform.machine()]
+
+        def call(a, b):
+            return libc.syscall(number, AT_FDCWD, a, AT_FDCWD, b,
+                                RENAME_EXCHANGE)
+    else:
+        return None
+
+    def exchange(a, b):
+        if call(os.fsencode(a), os.fsencode(b)) != 0:
+            err = ctypes.get_errno()
+            raise OSError(err, os.strerror(err))
+    return exchange
+
+
+def own(path, uid, mode, gid=None):
+    """Gives `path` to user `uid` (unless None) and group `gid` (the same as
+    `uid` unless given), then `mode`: the change of owner would clear set-id
+    bits."""
+    if gid is None:
+        gid = uid
+    if uid is not None or gid is not None:
+        os.chown(path, -1 if uid is None else uid, -1 if gid is None else gid)
     os.chmod(path, mode)
 
 
@@ -79,11 +141,12 @@ class Dir:
     path: str
     mode: int = 0o755
     uid: int = None
+    gid: int = None
 
     def make(self, top):
         p = os.path.join(top, self.path)
         os.mkdir(p)
-        own(p, self.uid, self.mode)
+        own(p, self.uid, self.mode, self.gid)
 
 
 @dataclasses.dataclass
@@ -92,72 +155,97 @@ class File:
     data: bytes
     mode: int = 0o644
     uid: int = None
+    gid: int = None
 
     def make(self, top):
         p = os.path.join(top, self.path)
         with open(p, "wb") as f:
             f.write(self.data)
-        own(p, self.uid, self.mode)
+        own(p, self.uid, self.mode, self.gid)
+
+
+def made_by(by, action):
+    if by is None:
+        action()
+    else:
+        as_user(by, action)
 
 
 @dataclasses.dataclass
 class Symlink:
     path: str
     target: str
-    by: int = None  # OTHER: made by that user, through setpriv.
+    by: int = None  # OTHER: made by that user.
+    relative: bool = False  # The target relative to the link's directory.
 
     def make(self, top):
         p = os.path.join(top, self.path)
         target = os.path.join(top, self.target)
-        if self.by is None:
-            os.symlink(target, p)
-        else:
-            subprocess.run(SETPRIV + ["ln", "-s", target, p], check=True,
-                           timeout=10)
+        if self.relative:
+            target = os.path.relpath(target, os.path.dirname(p))
+        made_by(self.by, lambda: os.symlink(target, p))
 
 
 @dataclasses.dataclass
 class HardLink:
+    """A second name for `existing` (a symbolic link itself, not what it
+    points at)."""
     path: str
     existing: str
+    by: int = None  # OTHER: made by that user.
 
     def make(self, top):
-        os.link(os.path.join(top, self.existing), os.path.join(top, self.path))
+        existing = os.path.join(top, self.existing)
+        p = os.path.join(top, self.path)
+        made_by(self.by, lambda: os.link(existing, p, follow_symlinks=False))
 
 
 @dataclasses.dataclass
 class Fifo:
     path: str
+    mode: int = 0o644
 
     def make(self, top):
-        os.mkfifo(os.path.join(top, self.path), 0o644)
+        os.mkfifo(os.path.join(top, self.path))
+        os.chmod(os.path.join(top, self.path), self.mode)
 
 
 # Holds a write lease on a file until a lease break comes (SIGIO), or for
-# 30 s; says so with an empty line once it holds it.
+# 30 s; says so with an empty line once it holds it. With "keep" it goes on
+# holding it after the break, until the system takes it away.
 LEASE_HOLDER = """
-import fcntl, os, signal, sys
+import fcntl, os, signal, sys, time
 signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGIO])
 fd = os.open(sys.argv[1], os.O_RDWR)
 fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
 print(flush=True)
 signal.sigtimedwait([signal.SIGIO], 30)
+if sys.argv[2:] == ["keep"]:
+    time.sleep(60)
 """
 
 
 @dataclasses.dataclass
 class Leased:
     """An existing file under another process's write lease, which it
-    gives up when the lease is broken: an open waits for that."""
+    gives up when the lease is broken (an open waits for that), or with
+    `keep` only when the system's lease-break time has run out."""
     path: str
+    keep: bool = False
+    holder: subprocess.Popen = None
 
     def make(self, top):
-        holder = subprocess.Popen(
-            [sys.executable, "-c", LEASE_HOLDER, os.path.join(top, self.path)],
+        self.holder = subprocess.Popen(
+            [sys.executable, "-c", LEASE_HOLDER, os.path.join(top, self.path)]
+            + ["keep"] * self.keep,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
-        if holder.stdout.readline() != b"\n":
+        if self.holder.stdout.readline() != b"\n":
             raise RuntimeError(f"no write lease on {self.path}")
-        holder.stdout.close()
+        self.holder.stdout.close()
+
+    def undo(self):
+        self.holder.kill()
+        self.holder.wait()
 
 
 # What a row expects afterwards. Each check returns what differed.
@@ -170,6 +258,7 @@ class Holds:
     mode: int = None
     uid: int = None
     same_inode: bool = False  # The inode it had after the setup.
+    gid: int = None
 
     def check(self, top, inodes):
         p = os.path.join(top, self.path)
@@ -190,6 +279,9 @@ class Holds:
         if self.uid is not None and st.st_uid != self.uid:
             diffs.append(f"{self.path} is owned by {st.st_uid}, "
                          f"expected {self.uid}")
+        if self.gid is not None and st.st_gid != self.gid:
+            diffs.append(f"{self.path} has group {st.st_gid}, "
+                         f"expected {self.gid}")
         if self.same_inode and st.st_ino != inodes.get(self.path):
             diffs.append(f"{self.path} is a new file (the inode changed)")
         return diffs
@@ -217,11 +309,34 @@ class Lists:
     names: list
 
     def check(self, top, inodes):
-        names = sorted(os.listdir(os.path.join(top, self.path)))
-        if names != sorted(self.names):
-            return [f"{self.path}/ holds {names}, "
-                    f"expected {sorted(self.names)}"]
-        return []
+        names = set(os.listdir(os.path.join(top, self.path)))
+        extra = sorted(names - set(self.names))
+        lacking = sorted(set(self.names) - names)
+        return ([f"{self.path}/ holds {some(extra)} too"] if extra else []) + (
+            [f"{self.path}/ lacks {some(lacking)}"] if lacking else [])
+
+
+def some(names, most=4):
+    """A list of names for a message, cut after the first `most`."""
+    shown = ", ".join(names[:most])
+    return shown + (f" and {len(names) - most} more"
+                    if len(names) > most else "")
+
+
+def hidden_files(top):
+    """The hidden files of a run (.ziri-*) anywhere below `top`."""
+    return [os.path.relpath(os.path.join(path, name), top)
+            for path, dirs, files in os.walk(top)
+            for name in dirs + files if name.startswith(".ziri-")]
+
+
+@dataclasses.dataclass
+class NoHidden:
+    """No hidden file of a run anywhere in the row's directory."""
+
+    def check(self, top, inodes):
+        left = sorted(hidden_files(top))
+        return [f"{len(left)} hidden files left: {some(left)}"] if left else []
 
 
 @dataclasses.dataclass
@@ -266,6 +381,20 @@ class Row:
     # Start with descriptors 0, 1 and 2 closed, and check in a trace that
     # the run opens no file as one of them.
     closed_standard: bool = False
+    # With `inject`: only the calls that name this path (relative to `cwd`)
+    # count, from the start of the run.
+    inject_path: str = None
+    # Send SIGINT this many seconds after the start; `timeout` then counts
+    # from the start.
+    interrupt_after: float = None
+    # The command runs under this one (setpriv dropping a capability,
+    # unshare).
+    prefix: tuple = ()
+    # fs.protected_hardlinks for the setup and the runs, set back after.
+    protected_hardlinks: int = None
+
+    def run(self, ziri, top):
+        return run_row(ziri, self, top)
 
 
 # The usual layout: the run is in work/, where the hand-off file is; the
@@ -555,10 +684,14 @@ def run_once(ziri, row, top, trace, inodes):
     strace = None
     if row.inject:
         call, err, *nth = row.inject
-        first = calls_before_handlers(ziri, call, trace) + 1
+        first = 1
+        if row.inject_path is None:
+            first += calls_before_handlers(ziri, call, trace)
         action = err if err.startswith("signal=") else f"error={err}"
         when = f"{first + nth[0] - 1}" if nth else f"{first}+"
         strace = ["-e", f"inject={call}:{action}:when={when}"]
+        if row.inject_path is not None:
+            strace += ["-e", f"trace={call}", "-P", row.inject_path]
     if row.closed_standard:
         cmd = ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + cmd
         strace = ["-e", "trace=execve,openat,open,rt_sigaction"]
@@ -566,6 +699,7 @@ def run_once(ziri, row, top, trace, inodes):
         cmd = ["strace", "-f", "-qq", "-o", trace] + strace + cmd
     if row.user is not None:
         cmd = SETPRIV + cmd
+    cmd = list(row.prefix) + cmd
     close_in_child = [1] if row.stdout == "closed" else []
 
     def prepare():
@@ -651,8 +785,16 @@ def run_once(ziri, row, top, trace, inodes):
                 p.send_signal(signal.SIGINT)
             else:
                 notes.append("ended before it blocked reading the FIFO")
+        timeout = row.timeout
+        if row.interrupt_after is not None:
+            try:
+                p.wait(timeout=row.interrupt_after)
+                notes.append(f"ended before {row.interrupt_after} s")
+            except subprocess.TimeoutExpired:
+                p.send_signal(signal.SIGINT)
+            timeout -= row.interrupt_after
         try:
-            out, err = p.communicate(timeout=row.timeout)
+            out, err = p.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             os.killpg(p.pid, signal.SIGKILL)
             p.communicate()
@@ -693,7 +835,34 @@ def standard_descriptors_opened(trace, ziri):
     return [f"opened {what}" for what in opened]
 
 
+PROTECTED_HARDLINKS = "/proc/sys/fs/protected_hardlinks"
+
+
+def sysctl(path, value=None):
+    """Reads a setting, or writes it (then returns the old value)."""
+    with open(path, "r+") as f:
+        old = f.read().strip()
+        if value is not None:
+            f.seek(0)
+            f.write(f"{value}\n")
+    return old
+
+
 def run_row(ziri, row, top):
+    saved = None
+    if row.protected_hardlinks is not None:
+        saved = sysctl(PROTECTED_HARDLINKS, row.protected_hardlinks)
+    try:
+        return run_row_set_up(ziri, row, top)
+    finally:
+        for item in row.setup:
+            if hasattr(item, "undo"):
+                item.undo()
+        if saved is not None:
+            sysctl(PROTECTED_HARDLINKS, saved)
+
+
+def run_row_set_up(ziri, row, top):
     for item in row.setup:
         item.make(top)
     inodes = {}
@@ -730,23 +899,63 @@ def run_row(ziri, row, top):
     return diffs
 
 
+def refused(cmd, **kwargs):
+    """Why `cmd` cannot run here (None when it ends with status 0)."""
+    if shutil.which(cmd[0]) is None:
+        return f"{cmd[0]} is not installed"
+    result = subprocess.run(cmd, capture_output=True, timeout=10, **kwargs)
+    if result.returncode != 0:
+        return (f"{' '.join(cmd)} fails here: "
+                f"{result.stderr.decode(errors='replace').strip()[:100]}")
+    return None
+
+
+def exchange_refused(root):
+    """Why two names cannot be exchanged here (None when they can)."""
+    exchange = exchanger()
+    if exchange is None:
+        return (f"no renameat2 in the C library and its system call number "
+                f"on {platform.machine()} is not known here")
+    a, b = os.path.join(root, "exchange-a"), os.path.join(root, "exchange-b")
+    os.mkdir(a)
+    os.symlink(a, b)
+    try:
+        exchange(a, b)
+    except OSError as e:
+        return f"renameat2 with RENAME_EXCHANGE fails here ({e.strerror})"
+    finally:
+        os.rmdir(b)
+        os.unlink(a)
+    return None
+
+
 def available(ziri):
     """What the rows may need, each with why it is missing (or None)."""
-    missing = {"other user": None, "strace": None, "lease": None}
+    root = os.path.dirname(ziri)
+    missing = dict.fromkeys(need for needs in GROUPS.values()
+                            for need in needs)
     if os.geteuid() != 0:
-        missing["other user"] = "needs root"
-    elif shutil.which("setpriv") is None:
-        missing["other user"] = "setpriv is not installed"
-    elif subprocess.run(SETPRIV + [ziri, "--version"], capture_output=True,
-                        timeout=10).returncode != 0:
-        missing["other user"] = f"user {OTHER} cannot run ziri"
-    if shutil.which("strace") is None:
-        missing["strace"] = "strace is not installed"
-    elif subprocess.run(["strace", "-qq", "-o", os.devnull, ziri,
-                         "--version"], capture_output=True, env=ENV,
-                        timeout=10).returncode != 0:
-        missing["strace"] = "strace cannot trace here"
-    probe = os.path.join(os.path.dirname(ziri), "lease-probe")
+        for need in ("other user", "unprotected hard links", "pid namespace",
+                     "dropped capabilities", "user namespace"):
+            missing[need] = "needs root"
+    else:
+        missing["other user"] = refused(SETPRIV + [ziri, "--version"])
+        try:
+            sysctl(PROTECTED_HARDLINKS, sysctl(PROTECTED_HARDLINKS))
+        except OSError as e:
+            missing["unprotected hard links"] = (
+                f"fs.protected_hardlinks cannot be set here ({e.strerror})")
+        missing["pid namespace"] = refused(["unshare", "--pid", "--fork",
+                                            ziri, "--version"], env=ENV)
+        missing["dropped capabilities"] = refused(
+            ["setpriv", "--bounding-set=-chown,-fowner", ziri, "--version"],
+            env=ENV)
+        missing["user namespace"] = refused(["unshare", "-Ur", ziri,
+                                             "--version"], env=ENV)
+    missing["strace"] = refused(["strace", "-qq", "-o", os.devnull, ziri,
+                                 "--version"], env=ENV)
+    missing["exchange"] = exchange_refused(root)
+    probe = os.path.join(root, "lease-probe")
     fd = os.open(probe, os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
     try:
         fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
@@ -798,7 +1007,7 @@ def main():
             top = os.path.join(root, f"row{i}")
             os.mkdir(top)
             os.chmod(top, 0o755)
-            diffs = run_row(ziri, row, top)
+            diffs = row.run(ziri, top)
             if diffs:
                 failed += 1
                 print(f"FAIL {row.name}: " + "; ".join(diffs))
