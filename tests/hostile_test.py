@@ -49,6 +49,7 @@ BATCH = batch(b"WILDCAT /B 2400 7")  # What HANDOFF gives with IM 3.
 OLD = b"@ECHO OFF\r\nWILDCAT /B 300 1\r\n"
 VICTIM = b"setting=1\r\n"
 FOREIGN = b"not a launch batch\n"
+NOTES = b"mysql -u root -pS3cret db\n"  # Root's notes, 0600.
 
 # LeakSanitizer cannot run under ptrace; the sanitizer build still checks
 # everything else.
@@ -424,6 +425,19 @@ SHARE_IM = ["../share", "IM", "3"]
 OTHERS_LINK = Symlink("share/ZIRI.BAT", "victim/some.conf", by=OTHER)
 FOLLOWED = VICTIM_REPLACED + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
                               Lists("share", ["ZIRI.BAT"])]
+# Directories where another user may put links: a sticky one of theirs, and
+# root's that is writable by everyone but not sticky.
+SHARES_OF_OTHERS = [
+    ("the sticky directory owner's", "", Dir("share", 0o1777, uid=OTHER)),
+    ("another user's", " in a directory that is not sticky",
+     Dir("share", 0o777))]
+OTHERS_FILE = [Dir("mine", uid=OTHER),
+               File("mine/some.conf", VICTIM, uid=OTHER)]
+OTHERS_LINK_TO_OWN = Symlink("share/ZIRI.BAT", "mine/some.conf", by=OTHER)
+FOLLOWED_TO_OWN = [Holds("mine/some.conf", BATCH, 0o644, OTHER),
+                   Lists("mine", ["some.conf"]),
+                   LinksTo("share/ZIRI.BAT", "mine/some.conf"),
+                   Lists("share", ["ZIRI.BAT"]), NoHidden()]
 
 # An output directory of 250 bytes, so that OUTDIR + "\ZIRI.BAT" is longer
 # than 255 bytes; a file of the name that a cut to 255 bytes would give sits
@@ -457,12 +471,19 @@ ROWS = [
     Row("our own link in a sticky directory is followed",
         SHARE + [Symlink("share/ZIRI.BAT", "victim/some.conf")],
         SHARE_IM, 0, b"", FOLLOWED, needs="other-user"),
-    Row("the sticky directory owner's link is followed",
-        HAND_OFF + VICTIM_DIR + [Dir("share", 0o1777, uid=OTHER), OTHERS_LINK],
-        SHARE_IM, 0, b"", FOLLOWED, needs="other-user"),
-    Row("another user's link in a directory that is not sticky is followed",
-        HAND_OFF + VICTIM_DIR + [Dir("share", 0o777), OTHERS_LINK],
-        SHARE_IM, 0, b"", FOLLOWED, needs="other-user"),
+    # Another user's link, wherever it is, is followed only to what that
+    # user owns.
+    *[Row(f"{whose} link to that user's own file{where} is followed",
+          HAND_OFF + OTHERS_FILE + [share, OTHERS_LINK_TO_OWN],
+          SHARE_IM, 0, b"", FOLLOWED_TO_OWN, needs="other-user")
+      for whose, where, share in SHARES_OF_OTHERS],
+    *[Row(f"{whose} link to root's file{where}",
+          HAND_OFF + VICTIM_DIR + [share, OTHERS_LINK],
+          SHARE_IM, 75, DENIED_AT_OPEN,
+          VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
+                         Lists("share", ["ZIRI.BAT"]), NoHidden()],
+          needs="other-user")
+      for whose, where, share in SHARES_OF_OTHERS],
 
     # Writes into a pipe whose reader has gone are failed writes.
     Row("the error report into a pipe without a reader",
@@ -604,6 +625,95 @@ ROWS = [
          Dir("out")], IM, 0, b"",
         [Holds("out/ZIRI.BAT", batch(b"WILDCAT /B 9600 7")),
          Lists("out", ["ZIRI.BAT"])]),
+
+    # Another user's link at each step of a walk: it leads only to what its
+    # owner owns, or the run stops at the open, nothing read or written.
+    *[Row(f"another user's link as the batch in that user's directory, "
+          f"{to}", HAND_OFF + VICTIM_DIR + extra + [
+              Dir("share", 0o1777), Dir("share/bbs", uid=OTHER),
+              Symlink("share/bbs/ZIRI.BAT", target, by=OTHER,
+                      relative=relative)],
+          ["../share/bbs", "IM", "3"], 75, DENIED_AT_OPEN,
+          kept + [Lists("share/bbs", ["ZIRI.BAT"]), NoHidden()],
+          needs="other-user")
+      for to, target, relative, extra, kept in [
+          ("to root's file (replaced)", "victim/some.conf", False, [],
+           VICTIM_KEPT),
+          ("to root's file with a second name (written in place)",
+           "victim/some.conf", False,
+           [HardLink("victim/keep.conf", "victim/some.conf")],
+           [Holds("victim/some.conf", VICTIM),
+            Holds("victim/keep.conf", VICTIM),
+            Lists("victim", ["keep.conf", "some.conf"])]),
+          ("dangling, into root's directory", "victim/NEW.BAT", False, [],
+           VICTIM_KEPT),
+          ("relative, through .. to root's file", "victim/some.conf", True,
+           [], VICTIM_KEPT)]],
+    Row("another user's link as a directory of OUTDIR, to root's directory",
+        HAND_OFF + VICTIM_DIR + [Dir("bbs", uid=OTHER),
+                                 Symlink("bbs/out", "victim", by=OTHER)],
+        ["../bbs/out", "IM", "3"], 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("bbs/out", "victim"), NoHidden()],
+        needs="other-user"),
+    Row("another user's link as the hand-off file, to root's notes 0600",
+        [Dir("home", uid=OTHER), Dir("out"), Dir("victim"),
+         File("victim/notes", NOTES, 0o600),
+         Symlink("home/dobbs.bat", "victim/notes", by=OTHER)],
+        ["../out", "FDNC", "4"], 75, b"\nError 75 at pgm-ctr: 302\n",
+        [Lists("out", []), LinksTo("home/dobbs.bat", "victim/notes"),
+         NoHidden()], needs="other-user", cwd="home"),
+    # What a sysop's own tree holds keeps working.
+    Row("root's batch in the sysop's bbs directory",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("bbs", uid=OTHER),
+         File("bbs/ZIRI.BAT", OLD)], ["../bbs", "IM", "3"], 0, b"",
+        [Holds("bbs/ZIRI.BAT", BATCH, 0o644, 0), Lists("bbs", ["ZIRI.BAT"]),
+         NoHidden()], needs="other-user"),
+    Row("a mailer's dobbs.bat of root's, 0644, in the sysop's bbs directory",
+        [Dir("bbs", uid=OTHER), File("bbs/dobbs.bat", HANDOFF)],
+        [".", "IM", "3"], 0, b"",
+        [Holds("bbs/ZIRI.BAT", BATCH), Lists("bbs", ["ZIRI.BAT", "dobbs.bat"]),
+         NoHidden()], needs="other-user", cwd="bbs"),
+    Row("cd fd; ziri ..\\bbs IM 3, fd and bbs a user's directories",
+        [Dir("fd", uid=OTHER), File("fd/dobbs.bat", HANDOFF, uid=OTHER),
+         Dir("bbs", uid=OTHER)], ["..\\bbs", "IM", "3"], 0, b"",
+        [Holds("bbs/ZIRI.BAT", BATCH), Lists("bbs", ["ZIRI.BAT"]),
+         NoHidden()], needs="other-user", cwd="fd"),
+    Row("the sysop's link bbs/ZIRI.BAT to dos/c/ZIRI.BAT, made by the first "
+        "run, replaced by the second",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("bbs", uid=OTHER),
+         Dir("dos", uid=OTHER), Dir("dos/c", uid=OTHER),
+         Symlink("bbs/ZIRI.BAT", "dos/c/ZIRI.BAT", by=OTHER)],
+        ["../bbs", "IM", "3"], 0, b"",
+        [Holds("dos/c/ZIRI.BAT", BATCH), Lists("dos/c", ["ZIRI.BAT"]),
+         LinksTo("bbs/ZIRI.BAT", "dos/c/ZIRI.BAT"), NoHidden()],
+        needs="other-user", runs=2),
+    Row("a user's own links as the hand-off file and the batch in that "
+        "user's directory",
+        [Dir("fd", uid=OTHER), File("fd/DATA.TXT", HANDOFF, uid=OTHER),
+         File("fd/LAUNCH.BAT", OLD, uid=OTHER),
+         Symlink("fd/dobbs.bat", "fd/DATA.TXT", by=OTHER),
+         Symlink("fd/ZIRI.BAT", "fd/LAUNCH.BAT", by=OTHER)],
+        [".", "IM", "3"], 0, b"",
+        [Holds("fd/LAUNCH.BAT", BATCH, 0o644, OTHER),
+         LinksTo("fd/dobbs.bat", "fd/DATA.TXT"),
+         LinksTo("fd/ZIRI.BAT", "fd/LAUNCH.BAT"),
+         Lists("fd", ["DATA.TXT", "LAUNCH.BAT", "ZIRI.BAT", "dobbs.bat"]),
+         NoHidden()], needs="other-user", cwd="fd"),
+    *[Row(f"root's link in root's directory, to {to}",
+          HAND_OFF + setup + [Symlink("out/ZIRI.BAT", target)], IM, 0, b"",
+          [Holds(target, BATCH, 0o644, uid), LinksTo("out/ZIRI.BAT", target),
+           Lists("out", ["ZIRI.BAT"]), NoHidden()], needs="other-user")
+      for to, target, uid, setup in [
+          ("another user's batch in that user's directory", "pub/ZIRI.BAT",
+           OTHER, [Dir("pub", uid=OTHER),
+                   File("pub/ZIRI.BAT", OLD, uid=OTHER)]),
+          ("root's file in root's directory", "victim/some.conf", 0,
+           VICTIM_DIR)]],
+    Row("a directory root made in the sysop's directory",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("bbs", uid=OTHER),
+         Dir("bbs/out")], ["../bbs/out", "IM", "3"], 0, b"",
+        [Holds("bbs/out/ZIRI.BAT", BATCH, 0o644, 0),
+         Lists("bbs/out", ["ZIRI.BAT"]), NoHidden()], needs="other-user"),
 ]
 
 
