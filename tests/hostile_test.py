@@ -14,7 +14,9 @@ own. Without --needs every row runs, a group that cannot run here is named
 as skipped, and the script exits 77 only when nothing ran.
 
 Usage: hostile_test.py [--needs GROUP] ZIRI_BINARY
-       hostile_test.py --groups    (the group names, one a line)
+       hostile_test.py --groups    (the group names, one a line; "serial"
+                                    after one that may run beside no other
+                                    test)
 """
 import ctypes
 import dataclasses
@@ -57,13 +59,17 @@ ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
 
 
 # The groups of rows, each with what it needs (checked by `available`).
+# A group marked serial changes a setting of the whole host while it runs,
+# so no other test may run beside it.
 GROUPS = {
     "none": (),
     "other-user": ("other user",),
     "strace": ("strace",),
     "lease": ("lease",),
     "other-user-strace": ("other user", "strace"),
+    "other-user-hardlinks": ("other user", "unprotected hard links"),
 }
+SERIAL_GROUPS = {"other-user-hardlinks"}
 
 
 # What a row sets up, relative to its own directory. Symbolic link targets
@@ -209,6 +215,44 @@ class Fifo:
     def make(self, top):
         os.mkfifo(os.path.join(top, self.path))
         os.chmod(os.path.join(top, self.path), self.mode)
+
+
+@dataclasses.dataclass
+class FifoWithReader:
+    """A FIFO with a reader that never reads; as a check, whatever reached
+    the reader must be nothing."""
+    path: str
+    mode: int = 0o600
+    reader: int = None
+
+    def make(self, top):
+        Fifo(self.path, self.mode).make(top)
+        self.reader = os.open(os.path.join(top, self.path),
+                              os.O_RDONLY | os.O_NONBLOCK)
+
+    def check(self, top, inodes):
+        try:
+            got = os.read(self.reader, 4096)
+        except BlockingIOError:
+            got = b""
+        return [f"the reader of {self.path} got {got[:40]!r}"] if got else []
+
+    def undo(self):
+        os.close(self.reader)
+
+
+@dataclasses.dataclass
+class Device:
+    """A character device node of root's with the null device's numbers:
+    what reaches it is gone, so only the run's ending tells whether it was
+    written."""
+    path: str
+    mode: int = 0o600
+
+    def make(self, top):
+        p = os.path.join(top, self.path)
+        os.mknod(p, self.mode | stat.S_IFCHR, os.makedev(1, 3))
+        os.chmod(p, self.mode)
 
 
 # Holds a write lease on a file until a lease break comes (SIGIO), or for
@@ -451,6 +495,40 @@ LONG_SETUP = [Dir("work"), File("work/dobbs.bat", HANDOFF)] + [
     Dir("work/" + "/".join(LONG_PARTS[:i])) for i in range(1, 6)] + [
     File(CUT_FILE, FOREIGN)]
 
+
+def second_names_of_roots(where, share):
+    """Rows: another user gives root's FIFO, device, link or file a second
+    name ZIRI.BAT in directory `share`, described by `where`."""
+    reader = FifoWithReader("victim/fifo")
+    refused = [("root's FIFO 0600 with a reader", "victim/fifo", [reader],
+                [reader]),
+               ("a device node 0600 of root's", "victim/null",
+                [Device("victim/null")], []),
+               ("root's link to root's file", "victim/link",
+                [File("victim/some.conf", VICTIM),
+                 Symlink("victim/link", "victim/some.conf")],
+                [Holds("victim/some.conf", VICTIM),
+                 LinksTo("victim/link", "victim/some.conf")])]
+    base = HAND_OFF + [Dir("victim"), share]
+    rows = [Row(f"another user's second name for {what} as the batch in "
+                f"{where}", base + setup + [
+                    HardLink("share/ZIRI.BAT", existing, by=OTHER)],
+                SHARE_IM, 75, DENIED_AT_OPEN, after + [NoHidden()],
+                needs="other-user-hardlinks", protected_hardlinks=0)
+            for what, existing, setup, after in refused]
+    rows.append(Row(
+        f"another user's second name for root's file 0600 as the batch in "
+        f"{where}", base + [File("victim/notes", VICTIM, 0o600),
+                            HardLink("share/ZIRI.BAT", "victim/notes",
+                                     by=OTHER)],
+        SHARE_IM, 0, b"",
+        [Holds("share/ZIRI.BAT", BATCH, 0o644, 0),
+         Holds("victim/notes", VICTIM, 0o600, 0),
+         Lists("share", ["ZIRI.BAT"]), NoHidden()],
+        needs="other-user-hardlinks", protected_hardlinks=0))
+    return rows
+
+
 ROWS = [
     # Links for the batch in a shared directory: only the user's own or the
     # directory owner's are followed, at every hop.
@@ -662,6 +740,20 @@ ROWS = [
         ["../out", "FDNC", "4"], 75, b"\nError 75 at pgm-ctr: 302\n",
         [Lists("out", []), LinksTo("home/dobbs.bat", "victim/notes"),
          NoHidden()], needs="other-user", cwd="home"),
+    # A second name that another user may make (protected_hardlinks lets
+    # them link what they may write) lends the new batch nothing.
+    Row("another user's second name for root's 0660 file of that user's "
+        "group as the batch in a sticky directory",
+        HAND_OFF + [Dir("victim"),
+                    File("victim/group.conf", VICTIM, 0o660, 0, OTHER),
+                    Dir("share", 0o1777),
+                    HardLink("share/ZIRI.BAT", "victim/group.conf",
+                             by=OTHER)],
+        SHARE_IM, 0, b"",
+        [Holds("share/ZIRI.BAT", BATCH, 0o644, 0, gid=0),
+         Holds("victim/group.conf", VICTIM, 0o660, 0, gid=OTHER),
+         Lists("share", ["ZIRI.BAT"]), NoHidden()], needs="other-user"),
+
     # What a sysop's own tree holds keeps working.
     Row("root's batch in the sysop's bbs directory",
         [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("bbs", uid=OTHER),
@@ -714,6 +806,47 @@ ROWS = [
          Dir("bbs/out")], ["../bbs/out", "IM", "3"], 0, b"",
         [Holds("bbs/out/ZIRI.BAT", BATCH, 0o644, 0),
          Lists("bbs/out", ["ZIRI.BAT"]), NoHidden()], needs="other-user"),
+
+    # With fs.protected_hardlinks 0 anyone may give anything a second name:
+    # in a directory open to others, a second name proves nothing, so a
+    # FIFO, device or link with one is refused, and a file with one is
+    # replaced, taking nothing from it.
+    Row("another user's second name for root's notes 0600 as dobbs.bat in "
+        "root's sticky directory",
+        [Dir("share", 0o1777), Dir("out"), Dir("victim"),
+         File("victim/notes", NOTES, 0o600),
+         HardLink("share/dobbs.bat", "victim/notes", by=OTHER)],
+        ["../out", "FDNC", "4"], 75, b"\nError 75 at pgm-ctr: 302\n",
+        [Lists("out", []), Holds("victim/notes", NOTES, 0o600, 0),
+         NoHidden()], needs="other-user-hardlinks", cwd="share",
+        protected_hardlinks=0),
+    *[row for where, share in [
+        ("root's sticky directory 1777", Dir("share", 0o1777)),
+        ("root's directory 2775 of that user's group",
+         Dir("share", 0o2775, gid=OTHER)),
+        ("root's directory 0777", Dir("share", 0o777))]
+      for row in second_names_of_roots(where, share)],
+    # With fs.protected_hardlinks 1 only its owner can have given root's
+    # file that nobody else may write a second name: it is trusted.
+    Row("root's batch 0644 with a second name of root's in root's sticky "
+        "directory, protected_hardlinks 1",
+        HAND_OFF + [Dir("share", 0o1777), File("share/ZIRI.BAT", OLD),
+                    Dir("keep"), HardLink("keep/COPY.BAT", "share/ZIRI.BAT")],
+        SHARE_IM, 0, b"",
+        [Holds("share/ZIRI.BAT", BATCH, 0o644, 0, same_inode=True),
+         Holds("keep/COPY.BAT", BATCH, 0o644, 0, same_inode=True),
+         Lists("share", ["ZIRI.BAT"]), NoHidden()],
+        needs="other-user-hardlinks", protected_hardlinks=1),
+    Row("another user's second name for root's set-user-ID program as "
+        "ZIRI5.BAT in a sticky directory",
+        HAND_OFF + [Dir("victim"), File("victim/prog", FOREIGN, 0o4755),
+                    Dir("share", 0o1777),
+                    HardLink("share/ZIRI5.BAT", "victim/prog", by=OTHER)],
+        ["../share", "IM", "3", "5"], 0, b"",
+        [Holds("share/ZIRI5.BAT", BATCH, 0o644, 0),
+         Holds("victim/prog", FOREIGN, 0o4755, 0),
+         Lists("share", ["ZIRI5.BAT"]), NoHidden()],
+        needs="other-user-hardlinks", protected_hardlinks=0),
 ]
 
 
@@ -1088,7 +1221,8 @@ def make_writable(root):
 def main():
     args = sys.argv[1:]
     if args == ["--groups"]:
-        print("\n".join(GROUPS))
+        for group in GROUPS:
+            print(group + " serial" * (group in SERIAL_GROUPS))
         return 0
     group = None
     if len(args) == 3 and args[0] == "--needs" and args[1] in GROUPS:
