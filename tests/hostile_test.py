@@ -68,6 +68,8 @@ GROUPS = {
     "lease": ("lease",),
     "other-user-strace": ("other user", "strace"),
     "other-user-hardlinks": ("other user", "unprotected hard links"),
+    "root-caps": ("dropped capabilities",),
+    "root-userns": ("user namespace",),
 }
 SERIAL_GROUPS = {"other-user-hardlinks"}
 
@@ -686,11 +688,6 @@ ROWS = [
           b"", NEW_BATCH, needs="strace",
           inject=("fchmod", name), runs=2)
       for name in ("ENOSYS", "EPERM", "EOPNOTSUPP")],
-    # Without its old owner, the batch runs as no one else.
-    Row("another user's batch 06755, its owner refused",
-        HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o6755, uid=OTHER)], IM, 0, b"",
-        [Holds("out/ZIRI.BAT", BATCH, 0o755, 0), Lists("out", ["ZIRI.BAT"])],
-        needs="other-user-strace", inject=("fchown", "EPERM")),
 
     # Hand-off files written on Linux: LF ends a line.
     Row("FDNC hand-off line ending in LF",
@@ -847,6 +844,32 @@ ROWS = [
          Holds("victim/prog", FOREIGN, 0o4755, 0),
          Lists("share", ["ZIRI5.BAT"]), NoHidden()],
         needs="other-user-hardlinks", protected_hardlinks=0),
+
+    # Whether root may give the new batch the old one's owner is learnt
+    # from the calls: where it may not, the old batch is written in place,
+    # staying its owner's with the mode they chose; where it may, the mode
+    # is set while the new file is still root's.
+    *[Row(f"another user's batch 0{mode:o}, {how}",
+          HAND_OFF + [File("out/ZIRI.BAT", OLD, mode, uid=OTHER)], IM, 0,
+          b"", [Holds("out/ZIRI.BAT", BATCH, mode, OTHER,
+                      same_inode=in_place),
+                Lists("out", ["ZIRI.BAT"]), NoHidden()],
+          needs=needs, **run_as)
+      for mode, how, in_place, needs, run_as in [
+          (0o6755, "its owner refused", True, "other-user-strace",
+           dict(inject=("fchown", "EPERM"))),
+          (0o664, "root without CAP_CHOWN", True, "root-caps",
+           dict(prefix=("setpriv", "--bounding-set=-chown"))),
+          (0o640, "root without CAP_FOWNER", False, "root-caps",
+           dict(prefix=("setpriv", "--bounding-set=-fowner"))),
+          (0o666, "root in a user namespace that does not map its owner",
+           True, "root-userns", dict(prefix=("unshare", "-Ur")))]],
+    # A launch batch is never set-user-ID, set-group-ID or sticky.
+    *[Row(f"our own batch {mode:04o} is replaced by one {mode & 0o777:04o}",
+          HAND_OFF + [File("out/ZIRI.BAT", OLD, mode)], IM, 0, b"",
+          [Holds("out/ZIRI.BAT", BATCH, mode & 0o777),
+           Lists("out", ["ZIRI.BAT"]), NoHidden()])
+      for mode in (0o4755, 0o2755, 0o1644)],
 ]
 
 
