@@ -870,6 +870,20 @@ ROWS = [
           [Holds("out/ZIRI.BAT", BATCH, mode & 0o777),
            Lists("out", ["ZIRI.BAT"]), NoHidden()])
       for mode in (0o4755, 0o2755, 0o1644)],
+
+    # Ctrl+C from just before the hand-off file is opened until its line is
+    # read ends the run at once.
+    Row("Ctrl+C one second into the wait for another process's write lease "
+        "on the hand-off file",
+        WITH_OLD + [Leased("work/dobbs.bat", keep=True)], IM, 130, b"",
+        OLD_KEPT + [NoHidden()], needs="lease", interrupt_after=1,
+        timeout=2.5),
+    Row("SIGINT at the open of a FIFO hand-off file, before its read",
+        [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
+         File("out/ZIRI.BAT", OLD)], IM, 130, b"", OLD_KEPT,
+        needs="strace", inject=("openat", "signal=SIGINT", 1),
+        inject_path="dobbs.bat", feed_fifo=("work/dobbs.bat", b""),
+        timeout=3),
 ]
 
 
