@@ -52,6 +52,8 @@ OLD = b"@ECHO OFF\r\nWILDCAT /B 300 1\r\n"
 VICTIM = b"setting=1\r\n"
 FOREIGN = b"not a launch batch\n"
 NOTES = b"mysql -u root -pS3cret db\n"  # Root's notes, 0600.
+# The hidden names of process 1, made the way they once were.
+PRE_MADE = [f".ziri-1-{n}.tmp" for n in range(100)]
 
 # LeakSanitizer cannot run under ptrace; the sanitizer build still checks
 # everything else.
@@ -68,6 +70,7 @@ GROUPS = {
     "lease": ("lease",),
     "other-user-strace": ("other user", "strace"),
     "other-user-hardlinks": ("other user", "unprotected hard links"),
+    "other-user-pidns": ("other user", "pid namespace"),
     "root-caps": ("dropped capabilities",),
     "root-userns": ("user namespace",),
 }
@@ -442,6 +445,50 @@ class Row:
 
     def run(self, ziri, top):
         return run_row(ziri, self, top)
+
+
+# Rows of their own kind: each makes its setup, runs and returns what
+# differed.
+
+@dataclasses.dataclass
+class HiddenNames:
+    """The hidden names that runs take, seen in a trace: each run takes
+    names of its own, none of which holds its process id."""
+    name: str
+    runs: int = 3
+    needs: str = "strace"
+
+    def run(self, ziri, top):
+        for item in WITH_OLD:
+            item.make(top)
+        trace = os.path.join(top, "trace")
+        taken = set()
+        diffs = []
+        for n in range(1, self.runs + 1):
+            r = subprocess.run(
+                ["strace", "-f", "-qq", "-o", trace, "-e",
+                 "trace=?open,openat,linkat,?rename,?renameat,?renameat2,"
+                 "?unlink,unlinkat", ziri] + IM,
+                cwd=os.path.join(top, "work"), stdin=subprocess.DEVNULL,
+                capture_output=True, env=ENV, timeout=10)
+            if r.returncode != 0 or r.stderr:
+                diffs.append(f"run {n}: {describe(r.returncode)}, standard "
+                             f"error {r.stderr!r}")
+            with open(trace, encoding="latin-1") as f:
+                text = f.read()
+            pid = re.match(r"\d+", text).group()
+            names = set(re.findall(r'\.ziri-[^"/]*', text))
+            if not names:
+                diffs.append(f"run {n} took no hidden name")
+            for name in sorted(names):
+                if re.search(rf"(?<!\d){pid}(?!\d)", name):
+                    diffs.append(f"run {n}: hidden name {name} holds its "
+                                 f"process id")
+                if name in taken:
+                    diffs.append(f"run {n}: hidden name {name} again")
+            taken |= names
+        return diffs + [d for check in NEW_BATCH + [NoHidden()]
+                        for d in check.check(top, {})]
 
 
 # The usual layout: the run is in work/, where the hand-off file is; the
@@ -884,6 +931,18 @@ ROWS = [
         needs="strace", inject=("openat", "signal=SIGINT", 1),
         inject_path="dobbs.bat", feed_fifo=("work/dobbs.bat", b""),
         timeout=3),
+
+    # Hidden names nobody can foretell.
+    Row("another user pre-made .ziri-1-0.tmp to -99.tmp, the run being "
+        "process 1 of its namespace",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("out", uid=OTHER)]
+        + [File(f"out/{name}", b"", uid=OTHER) for name in PRE_MADE], IM, 0,
+        b"", [Holds("out/ZIRI.BAT", BATCH),
+              Holds(f"out/{PRE_MADE[-1]}", b"", uid=OTHER),
+              Lists("out", ["ZIRI.BAT"] + PRE_MADE)],
+        needs="other-user-pidns", prefix=("unshare", "--pid", "--fork")),
+    HiddenNames("the hidden names of three runs differ and hold no process "
+                "id"),
 ]
 
 
