@@ -5,13 +5,16 @@ its exit status, standard error, the files left behind, the contents, owner
 and mode of the launch batch and that what another user's link points at
 stays untouched.
 
-The rows fall into groups by what they need: root (to act as another user
-through setpriv), strace, file leases, both of the first two, or nothing.
-With --needs GROUP only that group's rows run, and the script exits 77
-(skipped) when what the group needs is missing here, 1 when a row failed
-and 0 when every row of it ran and passed; so each group is a test of its
-own. Without --needs every row runs, a group that cannot run here is named
-as skipped, and the script exits 77 only when nothing ran.
+The rows fall into groups by what they need (GROUPS): root to act as
+another user, strace, file leases, root to set fs.protected_hardlinks, to
+exchange two names at once, to run in a new pid or user namespace or with
+a capability dropped, combinations of those, or nothing. A row that changes
+fs.protected_hardlinks sets it back when it ends. With --needs GROUP only
+that group's rows run, and the script exits 77 (skipped) when what the
+group needs is missing here, 1 when a row failed and 0 when every row of
+it ran and passed; so each group is a test of its own. Without --needs
+every row runs, each row that cannot run here is named as skipped, and
+the script exits 77 only when nothing ran.
 
 Usage: hostile_test.py [--needs GROUP] ZIRI_BINARY
        hostile_test.py --groups    (the group names, one a line; "serial"
@@ -70,6 +73,7 @@ GROUPS = {
     "lease": ("lease",),
     "other-user-strace": ("other user", "strace"),
     "other-user-hardlinks": ("other user", "unprotected hard links"),
+    "other-user-exchange": ("other user", "exchange"),
     "other-user-pidns": ("other user", "pid namespace"),
     "root-caps": ("dropped capabilities",),
     "root-userns": ("user namespace",),
@@ -489,6 +493,175 @@ class HiddenNames:
             taken |= names
         return diffs + [d for check in NEW_BATCH + [NoHidden()]
                         for d in check.check(top, {})]
+
+
+# A directory entry that another user swaps between a directory and a link
+# to root's directory 0700: share/x starts as the directory, share/y as the
+# link.
+RACE_SETUP = [Dir("work"), File("work/dobbs.bat", HANDOFF),
+              Dir("share", 0o1777), Dir("share/x", uid=OTHER),
+              Dir("victim", 0o700), File("victim/some.conf", VICTIM, 0o600),
+              Symlink("share/y", "victim", by=OTHER)]
+RACE_ARGS = ["../share/x", "IM", "3"]
+
+
+def race_ending(status, err):
+    """What is wrong with the ending of a run in a race (None if nothing):
+    it writes the batch, or refuses with 75 at the open or the close."""
+    if status == 0 and err == b"":
+        return None
+    if status == 75 and re.fullmatch(rb"\nError 75 at pgm-ctr: 60[23]\n", err):
+        return None
+    return f"{describe(status)}, standard error {err!r}"
+
+
+def race_leftovers(top):
+    """What a race left where it must not: anything new in root's
+    directory, a hidden file anywhere, a batch that is not whole."""
+    checks = [Holds("victim/some.conf", VICTIM),
+              Lists("victim", ["some.conf"]), Lists("share", ["x", "y"]),
+              NoHidden()]
+    real = [name for name in ("x", "y")
+            if os.path.isdir(os.path.join(top, "share", name))
+            and not os.path.islink(os.path.join(top, "share", name))]
+    if len(real) != 1:
+        return [f"share/ holds {len(real)} directories"]
+    if os.listdir(os.path.join(top, "share", real[0])):
+        checks += [Lists(f"share/{real[0]}", ["ZIRI.BAT"]),
+                   Holds(f"share/{real[0]}/ZIRI.BAT", BATCH)]
+    return [d for check in checks for d in check.check(top, {})]
+
+
+def swap_race_names(top):
+    """share/x and share/y change places, as their owner does it."""
+    x, y, t = (os.path.join(top, "share", name) for name in "xyt")
+
+    def swap():
+        os.rename(x, t)
+        os.rename(y, x)
+        os.rename(t, y)
+    as_user(OTHER, swap)
+
+
+# The calls a run is held at, and for how long (microseconds).
+HELD_CALLS = "linkat,?rename,?renameat,?renameat2"
+HOLD = 300000
+TRACE_CALL = re.compile(r"^(?:\d+\s+)?(\w+)\(")
+
+
+def wait_for_hold(p, trace, call, seen):
+    """Waits until the traced run `p` is held at the entry of a call whose
+    name begins with `call`, in a line of its trace after the first `seen`.
+    Returns the number of lines up to that one, or None when the run ended
+    or got past it first."""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        ended = p.poll() is not None
+        try:
+            with open(trace, encoding="latin-1") as f:
+                lines = f.read().split("\n")
+        except FileNotFoundError:
+            lines = []
+        for i in range(seen, len(lines)):
+            m = TRACE_CALL.match(lines[i])
+            if m and m.group(1).startswith(call):
+                return None if TRACE_LINE.match(lines[i]) else i + 1
+        if ended:
+            return None
+        time.sleep(0.002)
+    return None
+
+
+@dataclasses.dataclass
+class HeldSwap:
+    """The run held by strace at each linkat and rename while share/x is
+    swapped with share/y at the calls of `swap_at`, in that order."""
+    name: str
+    swap_at: tuple
+    needs: str = "other-user-strace"
+
+    def run(self, ziri, top):
+        for item in RACE_SETUP:
+            item.make(top)
+        trace = os.path.join(top, "trace")
+        p = subprocess.Popen(
+            ["strace", "-f", "-qq", "-o", trace, "-e", f"trace={HELD_CALLS}",
+             "-e", f"inject={HELD_CALLS}:delay_enter={HOLD}", ziri]
+            + RACE_ARGS, cwd=os.path.join(top, "work"),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=ENV, start_new_session=True)
+        diffs = []
+        seen = 0
+        for call in self.swap_at:
+            seen = wait_for_hold(p, trace, call, seen)
+            if seen is None:
+                diffs.append(f"the run was never held at {call}, so the "
+                             f"swap there was not tried")
+                break
+            swap_race_names(top)
+        try:
+            _, err = p.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.communicate()
+            return diffs + ["still running after 10 s"]
+        why = race_ending(p.returncode, err)
+        return diffs + ([why] if why else []) + race_leftovers(top)
+
+
+@dataclasses.dataclass
+class SwapLoop:
+    """Runs one after another while another user swaps share/x and share/y
+    in a loop (renameat2 with RENAME_EXCHANGE), bounded in count and
+    time."""
+    name: str
+    runs: int = 2000
+    seconds: float = 20
+    needs: str = "other-user-exchange"
+
+    def run(self, ziri, top):
+        for item in RACE_SETUP:
+            item.make(top)
+        x, y = (os.path.join(top, "share", name) for name in "xy")
+        victim = os.path.join(top, "victim")
+        exchange = exchanger()
+
+        def swap_for_ever():
+            while True:
+                exchange(x, y)
+        swapper = start_as_user(OTHER, swap_for_ever)
+        endings = {}
+        wrong = {}
+        landed = []  # The runs that put something into root's directory.
+        runs = 0
+        try:
+            deadline = time.monotonic() + self.seconds
+            there = set(os.listdir(victim))
+            while runs < self.runs and time.monotonic() < deadline:
+                runs += 1
+                r = subprocess.run([ziri] + RACE_ARGS,
+                                   cwd=os.path.join(top, "work"),
+                                   stdin=subprocess.DEVNULL,
+                                   capture_output=True, env=ENV, timeout=10)
+                endings[r.returncode] = endings.get(r.returncode, 0) + 1
+                if why := race_ending(r.returncode, r.stderr):
+                    wrong[why] = wrong.get(why, 0) + 1
+                if (now := set(os.listdir(victim))) - there:
+                    landed.append(runs)
+                there = now
+        finally:
+            os.kill(swapper, signal.SIGKILL)
+            os.waitpid(swapper, 0)
+        diffs = [f"{count} of {runs} runs: {why}"
+                 for why, count in wrong.items()]
+        if landed:
+            diffs.append(f"{len(landed)} of {runs} runs put a file into "
+                         f"root's directory, the first run {landed[0]}")
+        if not endings.get(0) or not endings.get(75):
+            diffs.append(f"of {runs} runs, {endings.get(0, 0)} ended 0 and "
+                         f"{endings.get(75, 0)} 75: the swap was not met "
+                         f"both ways")
+        return diffs + race_leftovers(top)
 
 
 # The usual layout: the run is in work/, where the hand-off file is; the
@@ -943,6 +1116,15 @@ ROWS = [
         needs="other-user-pidns", prefix=("unshare", "--pid", "--fork")),
     HiddenNames("the hidden names of three runs differ and hold no process "
                 "id"),
+
+    # The batch's directory swapped for another user's link to root's
+    # directory 0700 while the run writes: nothing lands there.
+    HeldSwap("the directory swapped for the link while the run is held at "
+             "linkat", ("linkat",)),
+    HeldSwap("the directory swapped for the link at linkat and back at the "
+             "rename", ("linkat", "rename")),
+    SwapLoop("the directory and the link exchanged in a loop during up to "
+             "2000 runs in 20 s"),
 ]
 
 
