@@ -5,15 +5,27 @@ its exit status, standard error, the files left behind, the contents, owner
 and mode of the launch batch and that what another user's link points at
 stays untouched.
 
-Rows that need root (to act as another user through setpriv), strace or
-file leases report themselves as skipped where those are missing; the script
-exits 77 only when every row was skipped.
+The rows fall into groups by what they need (GROUPS): root to act as
+another user, strace, file leases, root to set fs.protected_hardlinks, to
+exchange two names at once, to run in a new pid or user namespace or with
+a capability dropped, combinations of those, or nothing. A row that changes
+fs.protected_hardlinks sets it back when it ends. With --needs GROUP only
+that group's rows run, and the script exits 77 (skipped) when what the
+group needs is missing here, 1 when a row failed and 0 when every row of
+it ran and passed; so each group is a test of its own. Without --needs
+every row runs, each row that cannot run here is named as skipped, and
+the script exits 77 only when nothing ran.
 
-Usage: hostile_test.py ZIRI_BINARY
+Usage: hostile_test.py [--needs GROUP] ZIRI_BINARY
+       hostile_test.py --groups    (the group names, one a line; "serial"
+                                    after one that may run beside no other
+                                    test)
 """
+import ctypes
 import dataclasses
 import fcntl
 import os
+import platform
 import re
 import resource
 import shutil
@@ -42,20 +54,101 @@ BATCH = batch(b"WILDCAT /B 2400 7")  # What HANDOFF gives with IM 3.
 OLD = b"@ECHO OFF\r\nWILDCAT /B 300 1\r\n"
 VICTIM = b"setting=1\r\n"
 FOREIGN = b"not a launch batch\n"
+NOTES = b"mysql -u root -pS3cret db\n"  # Root's notes, 0600.
+# The hidden names of process 1, made the way they once were.
+PRE_MADE = [f".ziri-1-{n}.tmp" for n in range(100)]
 
 # LeakSanitizer cannot run under ptrace; the sanitizer build still checks
 # everything else.
 ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
 
 
-# What a row sets up, relative to its own directory. Symbolic link targets
-# are made absolute.
+# The groups of rows, each with what it needs (checked by `available`).
+# A group marked serial changes a setting of the whole host while it runs,
+# so no other test may run beside it.
+GROUPS = {
+    "none": (),
+    "other-user": ("other user",),
+    "strace": ("strace",),
+    "lease": ("lease",),
+    "other-user-strace": ("other user", "strace"),
+    "other-user-hardlinks": ("other user", "unprotected hard links"),
+    "other-user-exchange": ("other user", "exchange"),
+    "other-user-pidns": ("other user", "pid namespace"),
+    "root-caps": ("dropped capabilities",),
+    "root-userns": ("user namespace",),
+}
+SERIAL_GROUPS = {"other-user-hardlinks"}
 
-def own(path, uid, mode):
-    """Gives `path` to user and group `uid` (unless None), then `mode`: the
-    change of owner would clear set-id bits."""
-    if uid is not None:
-        os.chown(path, uid, uid)
+
+# What a row sets up, relative to its own directory. Symbolic link targets
+# are made absolute unless asked otherwise. An item with an `undo` method
+# holds something (a descriptor, a process) until the row has ended.
+
+def start_as_user(uid, action):
+    """Starts `action()` in a child process that runs as user and group
+    `uid` without other groups; returns its pid."""
+    pid = os.fork()
+    if pid == 0:
+        code = 1
+        try:
+            os.setgroups([])
+            os.setresgid(uid, uid, uid)
+            os.setresuid(uid, uid, uid)
+            action()
+            code = 0
+        except BaseException as e:
+            print(f"as user {uid}: {e!r}", file=sys.stderr)
+        finally:
+            os._exit(code)
+    return pid
+
+
+def as_user(uid, action):
+    """Calls `action()` as user `uid` (see start_as_user); raises if it
+    fails."""
+    _, status = os.waitpid(start_as_user(uid, action), 0)
+    if status != 0:
+        raise RuntimeError(f"an action as user {uid} failed")
+
+
+AT_FDCWD = -100
+RENAME_EXCHANGE = 2
+# renameat2's number, for a C library without the function.
+RENAMEAT2 = {"x86_64": 316, "aarch64": 276, "riscv64": 276}
+
+
+def exchanger():
+    """A function that swaps two names at once (renameat2 with
+    RENAME_EXCHANGE), or None where there is no way to call it."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if hasattr(libc, "renameat2"):
+        def call(a, b):
+            return libc.renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE)
+    elif platform.machine() in RENAMEAT2:
+        number = RENAMEAT2[platform.machine()]
+
+        def call(a, b):
+            return libc.syscall(number, AT_FDCWD, a, AT_FDCWD, b,
+                                RENAME_EXCHANGE)
+    else:
+        return None
+
+    def exchange(a, b):
+        if call(os.fsencode(a), os.fsencode(b)) != 0:
+            err = ctypes.get_errno()
+            raise OSError(err, os.strerror(err))
+    return exchange
+
+
+def own(path, uid, mode, gid=None):
+    """Gives `path` to user `uid` (unless None) and group `gid` (the same as
+    `uid` unless given), then `mode`: the change of owner would clear set-id
+    bits."""
+    if gid is None:
+        gid = uid
+    if uid is not None or gid is not None:
+        os.chown(path, -1 if uid is None else uid, -1 if gid is None else gid)
     os.chmod(path, mode)
 
 
@@ -64,11 +157,12 @@ class Dir:
     path: str
     mode: int = 0o755
     uid: int = None
+    gid: int = None
 
     def make(self, top):
         p = os.path.join(top, self.path)
         os.mkdir(p)
-        own(p, self.uid, self.mode)
+        own(p, self.uid, self.mode, self.gid)
 
 
 @dataclasses.dataclass
@@ -77,72 +171,135 @@ class File:
     data: bytes
     mode: int = 0o644
     uid: int = None
+    gid: int = None
 
     def make(self, top):
         p = os.path.join(top, self.path)
         with open(p, "wb") as f:
             f.write(self.data)
-        own(p, self.uid, self.mode)
+        own(p, self.uid, self.mode, self.gid)
+
+
+def made_by(by, action):
+    if by is None:
+        action()
+    else:
+        as_user(by, action)
 
 
 @dataclasses.dataclass
 class Symlink:
     path: str
     target: str
-    by: int = None  # OTHER: made by that user, through setpriv.
+    by: int = None  # OTHER: made by that user.
+    relative: bool = False  # The target relative to the link's directory.
 
     def make(self, top):
         p = os.path.join(top, self.path)
         target = os.path.join(top, self.target)
-        if self.by is None:
-            os.symlink(target, p)
-        else:
-            subprocess.run(SETPRIV + ["ln", "-s", target, p], check=True,
-                           timeout=10)
+        if self.relative:
+            target = os.path.relpath(target, os.path.dirname(p))
+        made_by(self.by, lambda: os.symlink(target, p))
 
 
 @dataclasses.dataclass
 class HardLink:
+    """A second name for `existing` (a symbolic link itself, not what it
+    points at)."""
     path: str
     existing: str
+    by: int = None  # OTHER: made by that user.
 
     def make(self, top):
-        os.link(os.path.join(top, self.existing), os.path.join(top, self.path))
+        existing = os.path.join(top, self.existing)
+        p = os.path.join(top, self.path)
+        made_by(self.by, lambda: os.link(existing, p, follow_symlinks=False))
 
 
 @dataclasses.dataclass
 class Fifo:
     path: str
+    mode: int = 0o644
 
     def make(self, top):
-        os.mkfifo(os.path.join(top, self.path), 0o644)
+        os.mkfifo(os.path.join(top, self.path))
+        os.chmod(os.path.join(top, self.path), self.mode)
+
+
+@dataclasses.dataclass
+class FifoWithReader:
+    """A FIFO with a reader that never reads; as a check, whatever reached
+    the reader must be nothing."""
+    path: str
+    mode: int = 0o600
+    reader: int = None
+
+    def make(self, top):
+        Fifo(self.path, self.mode).make(top)
+        self.reader = os.open(os.path.join(top, self.path),
+                              os.O_RDONLY | os.O_NONBLOCK)
+
+    def check(self, top, inodes):
+        try:
+            got = os.read(self.reader, 4096)
+        except BlockingIOError:
+            got = b""
+        return [f"the reader of {self.path} got {got[:40]!r}"] if got else []
+
+    def undo(self):
+        os.close(self.reader)
+
+
+@dataclasses.dataclass
+class Device:
+    """A character device node of root's with the null device's numbers:
+    what reaches it is gone, so only the run's ending tells whether it was
+    written."""
+    path: str
+    mode: int = 0o600
+
+    def make(self, top):
+        p = os.path.join(top, self.path)
+        os.mknod(p, self.mode | stat.S_IFCHR, os.makedev(1, 3))
+        os.chmod(p, self.mode)
 
 
 # Holds a write lease on a file until a lease break comes (SIGIO), or for
-# 30 s; says so with an empty line once it holds it.
+# 30 s; says so with an empty line once it holds it. With "keep" it goes on
+# holding it after the break, until the system takes it away.
 LEASE_HOLDER = """
-import fcntl, os, signal, sys
+import fcntl, os, signal, sys, time
 signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGIO])
 fd = os.open(sys.argv[1], os.O_RDWR)
 fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
 print(flush=True)
 signal.sigtimedwait([signal.SIGIO], 30)
+if sys.argv[2:] == ["keep"]:
+    time.sleep(60)
 """
 
 
 @dataclasses.dataclass
 class Leased:
     """An existing file under another process's write lease, which it
-    gives up when the lease is broken: an open waits for that."""
+    gives up when the lease is broken (an open waits for that), or with
+    `keep` only when the system's lease-break time has run out."""
     path: str
+    keep: bool = False
+    holder: subprocess.Popen = None
 
     def make(self, top):
-        holder = subprocess.Popen(
-            [sys.executable, "-c", LEASE_HOLDER, os.path.join(top, self.path)],
+        self.holder = subprocess.Popen(
+            [sys.executable, "-c", LEASE_HOLDER, os.path.join(top, self.path)]
+            + ["keep"] * self.keep,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
-        if holder.stdout.readline() != b"\n":
+        if self.holder.stdout.readline() != b"\n":
             raise RuntimeError(f"no write lease on {self.path}")
-        holder.stdout.close()
+        self.holder.stdout.close()
+
+    def undo(self):
+        self.holder.kill()
+        self.holder.wait()
 
 
 # What a row expects afterwards. Each check returns what differed.
@@ -155,6 +312,7 @@ class Holds:
     mode: int = None
     uid: int = None
     same_inode: bool = False  # The inode it had after the setup.
+    gid: int = None
 
     def check(self, top, inodes):
         p = os.path.join(top, self.path)
@@ -175,6 +333,9 @@ class Holds:
         if self.uid is not None and st.st_uid != self.uid:
             diffs.append(f"{self.path} is owned by {st.st_uid}, "
                          f"expected {self.uid}")
+        if self.gid is not None and st.st_gid != self.gid:
+            diffs.append(f"{self.path} has group {st.st_gid}, "
+                         f"expected {self.gid}")
         if self.same_inode and st.st_ino != inodes.get(self.path):
             diffs.append(f"{self.path} is a new file (the inode changed)")
         return diffs
@@ -202,11 +363,34 @@ class Lists:
     names: list
 
     def check(self, top, inodes):
-        names = sorted(os.listdir(os.path.join(top, self.path)))
-        if names != sorted(self.names):
-            return [f"{self.path}/ holds {names}, "
-                    f"expected {sorted(self.names)}"]
-        return []
+        names = set(os.listdir(os.path.join(top, self.path)))
+        extra = sorted(names - set(self.names))
+        lacking = sorted(set(self.names) - names)
+        return ([f"{self.path}/ holds {some(extra)} too"] if extra else []) + (
+            [f"{self.path}/ lacks {some(lacking)}"] if lacking else [])
+
+
+def some(names, most=4):
+    """A list of names for a message, cut after the first `most`."""
+    shown = ", ".join(names[:most])
+    return shown + (f" and {len(names) - most} more"
+                    if len(names) > most else "")
+
+
+def hidden_files(top):
+    """The hidden files of a run (.ziri-*) anywhere below `top`."""
+    return [os.path.relpath(os.path.join(path, name), top)
+            for path, dirs, files in os.walk(top)
+            for name in dirs + files if name.startswith(".ziri-")]
+
+
+@dataclasses.dataclass
+class NoHidden:
+    """No hidden file of a run anywhere in the row's directory."""
+
+    def check(self, top, inodes):
+        left = sorted(hidden_files(top))
+        return [f"{len(left)} hidden files left: {some(left)}"] if left else []
 
 
 @dataclasses.dataclass
@@ -223,7 +407,7 @@ class Row:
     status: object  # An exit status, or Reported.
     stderr: bytes = b""  # None: not looked at (it cannot be read).
     after: list = ()
-    needs: tuple = ()  # "other user", "strace", "lease"
+    needs: str = "none"  # The group of GROUPS the row belongs to.
     cwd: str = "work"
     user: int = None  # Run as this user, through setpriv.
     umask: int = 0o022
@@ -251,6 +435,233 @@ class Row:
     # Start with descriptors 0, 1 and 2 closed, and check in a trace that
     # the run opens no file as one of them.
     closed_standard: bool = False
+    # With `inject`: only the calls that name this path (relative to `cwd`)
+    # count, from the start of the run.
+    inject_path: str = None
+    # Send SIGINT this many seconds after the start; `timeout` then counts
+    # from the start.
+    interrupt_after: float = None
+    # The command runs under this one (setpriv dropping a capability,
+    # unshare).
+    prefix: tuple = ()
+    # fs.protected_hardlinks for the setup and the runs, set back after.
+    protected_hardlinks: int = None
+
+    def run(self, ziri, top):
+        return run_row(ziri, self, top)
+
+
+# Rows of their own kind: each makes its setup, runs and returns what
+# differed.
+
+@dataclasses.dataclass
+class HiddenNames:
+    """The hidden names that runs take, seen in a trace: each run takes
+    names of its own, none of which holds its process id."""
+    name: str
+    runs: int = 3
+    needs: str = "strace"
+
+    def run(self, ziri, top):
+        for item in WITH_OLD:
+            item.make(top)
+        trace = os.path.join(top, "trace")
+        taken = set()
+        diffs = []
+        for n in range(1, self.runs + 1):
+            r = subprocess.run(
+                ["strace", "-f", "-qq", "-o", trace, "-e",
+                 "trace=?open,openat,linkat,?rename,?renameat,?renameat2,"
+                 "?unlink,unlinkat", ziri] + IM,
+                cwd=os.path.join(top, "work"), stdin=subprocess.DEVNULL,
+                capture_output=True, env=ENV, timeout=10)
+            if r.returncode != 0 or r.stderr:
+                diffs.append(f"run {n}: {describe(r.returncode)}, standard "
+                             f"error {r.stderr!r}")
+            with open(trace, encoding="latin-1") as f:
+                text = f.read()
+            pid = re.match(r"\d+", text).group()
+            names = set(re.findall(r'\.ziri-[^"/]*', text))
+            if not names:
+                diffs.append(f"run {n} took no hidden name")
+            for name in sorted(names):
+                if re.search(rf"(?<!\d){pid}(?!\d)", name):
+                    diffs.append(f"run {n}: hidden name {name} holds its "
+                                 f"process id")
+                if name in taken:
+                    diffs.append(f"run {n}: hidden name {name} again")
+            taken |= names
+        return diffs + [d for check in NEW_BATCH + [NoHidden()]
+                        for d in check.check(top, {})]
+
+
+# A directory entry that another user swaps between a directory and a link
+# to root's directory 0700: share/x starts as the directory, share/y as the
+# link.
+RACE_SETUP = [Dir("work"), File("work/dobbs.bat", HANDOFF),
+              Dir("share", 0o1777), Dir("share/x", uid=OTHER),
+              Dir("victim", 0o700), File("victim/some.conf", VICTIM, 0o600),
+              Symlink("share/y", "victim", by=OTHER)]
+RACE_ARGS = ["../share/x", "IM", "3"]
+
+
+def race_ending(status, err):
+    """What is wrong with the ending of a run in a race (None if nothing):
+    it writes the batch, or refuses with 75 at the open or the close."""
+    if status == 0 and err == b"":
+        return None
+    if status == 75 and re.fullmatch(rb"\nError 75 at pgm-ctr: 60[23]\n", err):
+        return None
+    return f"{describe(status)}, standard error {err!r}"
+
+
+def race_leftovers(top):
+    """What a race left where it must not: anything new in root's
+    directory, a hidden file anywhere, a batch that is not whole."""
+    checks = [Holds("victim/some.conf", VICTIM),
+              Lists("victim", ["some.conf"]), Lists("share", ["x", "y"]),
+              NoHidden()]
+    real = [name for name in ("x", "y")
+            if os.path.isdir(os.path.join(top, "share", name))
+            and not os.path.islink(os.path.join(top, "share", name))]
+    if len(real) != 1:
+        return [f"share/ holds {len(real)} directories"]
+    if os.listdir(os.path.join(top, "share", real[0])):
+        checks += [Lists(f"share/{real[0]}", ["ZIRI.BAT"]),
+                   Holds(f"share/{real[0]}/ZIRI.BAT", BATCH)]
+    return [d for check in checks for d in check.check(top, {})]
+
+
+def swap_race_names(top):
+    """share/x and share/y change places, as their owner does it."""
+    x, y, t = (os.path.join(top, "share", name) for name in "xyt")
+
+    def swap():
+        os.rename(x, t)
+        os.rename(y, x)
+        os.rename(t, y)
+    as_user(OTHER, swap)
+
+
+# The calls a run is held at, and for how long (microseconds).
+HELD_CALLS = "linkat,?rename,?renameat,?renameat2"
+HOLD = 300000
+TRACE_CALL = re.compile(r"^(?:\d+\s+)?(\w+)\(")
+
+
+def wait_for_hold(p, trace, call, seen):
+    """Waits until the traced run `p` is held at the entry of a call whose
+    name begins with `call`, in a line of its trace after the first `seen`.
+    Returns the number of lines up to that one, or None when the run ended
+    or got past it first."""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        ended = p.poll() is not None
+        try:
+            with open(trace, encoding="latin-1") as f:
+                lines = f.read().split("\n")
+        except FileNotFoundError:
+            lines = []
+        for i in range(seen, len(lines)):
+            m = TRACE_CALL.match(lines[i])
+            if m and m.group(1).startswith(call):
+                return None if TRACE_LINE.match(lines[i]) else i + 1
+        if ended:
+            return None
+        time.sleep(0.002)
+    return None
+
+
+@dataclasses.dataclass
+class HeldSwap:
+    """The run held by strace at each linkat and rename while share/x is
+    swapped with share/y at the calls of `swap_at`, in that order."""
+    name: str
+    swap_at: tuple
+    needs: str = "other-user-strace"
+
+    def run(self, ziri, top):
+        for item in RACE_SETUP:
+            item.make(top)
+        trace = os.path.join(top, "trace")
+        p = subprocess.Popen(
+            ["strace", "-f", "-qq", "-o", trace, "-e", f"trace={HELD_CALLS}",
+             "-e", f"inject={HELD_CALLS}:delay_enter={HOLD}", ziri]
+            + RACE_ARGS, cwd=os.path.join(top, "work"),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, env=ENV, start_new_session=True)
+        diffs = []
+        seen = 0
+        for call in self.swap_at:
+            seen = wait_for_hold(p, trace, call, seen)
+            if seen is None:
+                diffs.append(f"the run was never held at {call}, so the "
+                             f"swap there was not tried")
+                break
+            swap_race_names(top)
+        try:
+            _, err = p.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.communicate()
+            return diffs + ["still running after 10 s"]
+        why = race_ending(p.returncode, err)
+        return diffs + ([why] if why else []) + race_leftovers(top)
+
+
+@dataclasses.dataclass
+class SwapLoop:
+    """Runs one after another while another user swaps share/x and share/y
+    in a loop (renameat2 with RENAME_EXCHANGE), bounded in count and
+    time."""
+    name: str
+    runs: int = 2000
+    seconds: float = 20
+    needs: str = "other-user-exchange"
+
+    def run(self, ziri, top):
+        for item in RACE_SETUP:
+            item.make(top)
+        x, y = (os.path.join(top, "share", name) for name in "xy")
+        victim = os.path.join(top, "victim")
+        exchange = exchanger()
+
+        def swap_for_ever():
+            while True:
+                exchange(x, y)
+        swapper = start_as_user(OTHER, swap_for_ever)
+        endings = {}
+        wrong = {}
+        landed = []  # The runs that put something into root's directory.
+        runs = 0
+        try:
+            deadline = time.monotonic() + self.seconds
+            there = set(os.listdir(victim))
+            while runs < self.runs and time.monotonic() < deadline:
+                runs += 1
+                r = subprocess.run([ziri] + RACE_ARGS,
+                                   cwd=os.path.join(top, "work"),
+                                   stdin=subprocess.DEVNULL,
+                                   capture_output=True, env=ENV, timeout=10)
+                endings[r.returncode] = endings.get(r.returncode, 0) + 1
+                if why := race_ending(r.returncode, r.stderr):
+                    wrong[why] = wrong.get(why, 0) + 1
+                if (now := set(os.listdir(victim))) - there:
+                    landed.append(runs)
+                there = now
+        finally:
+            os.kill(swapper, signal.SIGKILL)
+            os.waitpid(swapper, 0)
+        diffs = [f"{count} of {runs} runs: {why}"
+                 for why, count in wrong.items()]
+        if landed:
+            diffs.append(f"{len(landed)} of {runs} runs put a file into "
+                         f"root's directory, the first run {landed[0]}")
+        if not endings.get(0) or not endings.get(75):
+            diffs.append(f"of {runs} runs, {endings.get(0, 0)} ended 0 and "
+                         f"{endings.get(75, 0)} 75: the swap was not met "
+                         f"both ways")
+        return diffs + race_leftovers(top)
 
 
 # The usual layout: the run is in work/, where the hand-off file is; the
@@ -280,6 +691,19 @@ SHARE_IM = ["../share", "IM", "3"]
 OTHERS_LINK = Symlink("share/ZIRI.BAT", "victim/some.conf", by=OTHER)
 FOLLOWED = VICTIM_REPLACED + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
                               Lists("share", ["ZIRI.BAT"])]
+# Directories where another user may put links: a sticky one of theirs, and
+# root's that is writable by everyone but not sticky.
+SHARES_OF_OTHERS = [
+    ("the sticky directory owner's", "", Dir("share", 0o1777, uid=OTHER)),
+    ("another user's", " in a directory that is not sticky",
+     Dir("share", 0o777))]
+OTHERS_FILE = [Dir("mine", uid=OTHER),
+               File("mine/some.conf", VICTIM, uid=OTHER)]
+OTHERS_LINK_TO_OWN = Symlink("share/ZIRI.BAT", "mine/some.conf", by=OTHER)
+FOLLOWED_TO_OWN = [Holds("mine/some.conf", BATCH, 0o644, OTHER),
+                   Lists("mine", ["some.conf"]),
+                   LinksTo("share/ZIRI.BAT", "mine/some.conf"),
+                   Lists("share", ["ZIRI.BAT"]), NoHidden()]
 
 # An output directory of 250 bytes, so that OUTDIR + "\ZIRI.BAT" is longer
 # than 255 bytes; a file of the name that a cut to 255 bytes would give sits
@@ -293,6 +717,40 @@ LONG_SETUP = [Dir("work"), File("work/dobbs.bat", HANDOFF)] + [
     Dir("work/" + "/".join(LONG_PARTS[:i])) for i in range(1, 6)] + [
     File(CUT_FILE, FOREIGN)]
 
+
+def second_names_of_roots(where, share):
+    """Rows: another user gives root's FIFO, device, link or file a second
+    name ZIRI.BAT in directory `share`, described by `where`."""
+    reader = FifoWithReader("victim/fifo")
+    refused = [("root's FIFO 0600 with a reader", "victim/fifo", [reader],
+                [reader]),
+               ("a device node 0600 of root's", "victim/null",
+                [Device("victim/null")], []),
+               ("root's link to root's file", "victim/link",
+                [File("victim/some.conf", VICTIM),
+                 Symlink("victim/link", "victim/some.conf")],
+                [Holds("victim/some.conf", VICTIM),
+                 LinksTo("victim/link", "victim/some.conf")])]
+    base = HAND_OFF + [Dir("victim"), share]
+    rows = [Row(f"another user's second name for {what} as the batch in "
+                f"{where}", base + setup + [
+                    HardLink("share/ZIRI.BAT", existing, by=OTHER)],
+                SHARE_IM, 75, DENIED_AT_OPEN, after + [NoHidden()],
+                needs="other-user-hardlinks", protected_hardlinks=0)
+            for what, existing, setup, after in refused]
+    rows.append(Row(
+        f"another user's second name for root's file 0600 as the batch in "
+        f"{where}", base + [File("victim/notes", VICTIM, 0o600),
+                            HardLink("share/ZIRI.BAT", "victim/notes",
+                                     by=OTHER)],
+        SHARE_IM, 0, b"",
+        [Holds("share/ZIRI.BAT", BATCH, 0o644, 0),
+         Holds("victim/notes", VICTIM, 0o600, 0),
+         Lists("share", ["ZIRI.BAT"]), NoHidden()],
+        needs="other-user-hardlinks", protected_hardlinks=0))
+    return rows
+
+
 ROWS = [
     # Links for the batch in a shared directory: only the user's own or the
     # directory owner's are followed, at every hop.
@@ -301,7 +759,7 @@ ROWS = [
         SHARE_IM, 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
                        Lists("share", ["ZIRI.BAT"])],
-        needs=("other user",)),
+        needs="other-user"),
     Row("our link to another user's link in a sticky directory",
         SHARE + [Symlink("share/HOP", "victim/some.conf", by=OTHER),
                  Symlink("share/ZIRI.BAT", "share/HOP")],
@@ -309,31 +767,23 @@ ROWS = [
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "share/HOP"),
                        LinksTo("share/HOP", "victim/some.conf"),
                        Lists("share", ["HOP", "ZIRI.BAT"])],
-        needs=("other user",)),
+        needs="other-user"),
     Row("our own link in a sticky directory is followed",
         SHARE + [Symlink("share/ZIRI.BAT", "victim/some.conf")],
-        SHARE_IM, 0, b"", FOLLOWED, needs=("other user",)),
-    # Another user's link leads only to what that user owns, wherever it
-    # is: the victim's directory is root's.
-    Row("the sticky directory owner's link to root's file",
-        HAND_OFF + VICTIM_DIR + [Dir("share", 0o1777, uid=OTHER), OTHERS_LINK],
-        SHARE_IM, 75, DENIED_AT_OPEN,
-        VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf")],
-        needs=("other user",)),
-    Row("another user's link to root's file in a directory that is not sticky",
-        HAND_OFF + VICTIM_DIR + [Dir("share", 0o777), OTHERS_LINK],
-        SHARE_IM, 75, DENIED_AT_OPEN,
-        VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf")],
-        needs=("other user",)),
-    Row("another user's link into that user's own directory is followed",
-        HAND_OFF + [Dir("victim", uid=OTHER),
-                    File("victim/some.conf", VICTIM, uid=OTHER),
-                    Dir("share", 0o777), OTHERS_LINK],
-        SHARE_IM, 0, b"",
-        [Holds("victim/some.conf", BATCH, 0o644, OTHER),
-         Lists("victim", ["some.conf"]),
-         LinksTo("share/ZIRI.BAT", "victim/some.conf")],
-        needs=("other user",)),
+        SHARE_IM, 0, b"", FOLLOWED, needs="other-user"),
+    # Another user's link, wherever it is, is followed only to what that
+    # user owns.
+    *[Row(f"{whose} link to that user's own file{where} is followed",
+          HAND_OFF + OTHERS_FILE + [share, OTHERS_LINK_TO_OWN],
+          SHARE_IM, 0, b"", FOLLOWED_TO_OWN, needs="other-user")
+      for whose, where, share in SHARES_OF_OTHERS],
+    *[Row(f"{whose} link to root's file{where}",
+          HAND_OFF + VICTIM_DIR + [share, OTHERS_LINK],
+          SHARE_IM, 75, DENIED_AT_OPEN,
+          VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
+                         Lists("share", ["ZIRI.BAT"]), NoHidden()],
+          needs="other-user")
+      for whose, where, share in SHARES_OF_OTHERS],
 
     # Writes into a pipe whose reader has gone are failed writes.
     Row("the error report into a pipe without a reader",
@@ -361,11 +811,11 @@ ROWS = [
     # stalls holds neither half a batch nor a hidden file, and SIGTERM ends
     # the run. The fifth write is the third line's (a line is two writes).
     Row("a failed write in place, the report into a full pipe",
-        SECOND_LINK, IM, 143, None, EMPTIED, needs=("strace",),
+        SECOND_LINK, IM, 143, None, EMPTIED, needs="strace",
         stderr_to="stalled", while_stalled=EMPTIED,
         inject=("write", "ENOSPC", 5), timeout=5),
     Row("a failed rename, the report into a full pipe",
-        WITH_OLD, IM, 143, None, OLD_KEPT, needs=("strace",),
+        WITH_OLD, IM, 143, None, OLD_KEPT, needs="strace",
         stderr_to="stalled", while_stalled=OLD_KEPT,
         inject=("renameat", "EIO"), timeout=5),
 
@@ -374,13 +824,13 @@ ROWS = [
         HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o666, uid=OTHER)], IM, 0, b"",
         [Holds("out/ZIRI.BAT", BATCH, 0o666, OTHER, same_inode=True),
          Lists("out", ["ZIRI.BAT"])],
-        needs=("other user",), user=OTHER),
+        needs="other-user", user=OTHER),
     Row("root's batch 0666 in a directory 0777, run by another user",
         [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("out", 0o777),
          File("out/ZIRI.BAT", OLD, 0o666, uid=0)], IM, 0, b"",
         [Holds("out/ZIRI.BAT", BATCH, 0o666, 0, same_inode=True),
          Lists("out", ["ZIRI.BAT"])],
-        needs=("other user",), user=OTHER),
+        needs="other-user", user=OTHER),
     Row("a batch with a second hard link",
         WITH_OLD + [Dir("keep"), HardLink("keep/COPY.BAT", "out/ZIRI.BAT")],
         IM, 0, b"",
@@ -392,7 +842,7 @@ ROWS = [
           IM, 128 + sig, b"",
           [Holds("out/ZIRI.BAT", BATCH, same_inode=True),
            Holds("keep/COPY.BAT", BATCH, same_inode=True)],
-          needs=("strace",), inject=("write", f"signal={sig}", 3))
+          needs="strace", inject=("write", f"signal={sig}", 3))
       for sig in (32, 33)],
 
     # A new batch never starts read-only.
@@ -402,7 +852,7 @@ ROWS = [
 
     # close returning EINTR has closed the descriptor.
     Row("every close returns EINTR", WITH_OLD, IM, 0, b"", NEW_BATCH,
-        needs=("strace",), inject=("close", "EINTR")),
+        needs="strace", inject=("close", "EINTR")),
 
     # A FIFO as the hand-off file.
     Row("a FIFO without a writer as the hand-off file",
@@ -421,11 +871,11 @@ ROWS = [
     # A hand-off file under a lease (a file server's oplock) is waited for.
     Row("a hand-off file under another process's write lease",
         HAND_OFF + [Leased("work/dobbs.bat")], IM, 0, b"", NEW_BATCH,
-        needs=("lease",)),
+        needs="lease"),
 
     # Closed standard descriptors.
     Row("descriptors 0, 1 and 2 closed", WITH_OLD, IM, 0, None, NEW_BATCH,
-        needs=("strace",), closed_standard=True),
+        needs="strace", closed_standard=True),
     Row("the batch to CONS: with standard output closed",
         HAND_OFF, ["CONS:", "IM", "3"], Reported(611),
         after=[Lists("work", ["dobbs.bat"])], stdout="closed"),
@@ -437,12 +887,12 @@ ROWS = [
         [Dir("work", 0o711), File("work/dobbs.bat", HANDOFF),
          Dir("out", uid=OTHER)], IM, 0, b"",
         [Holds("out/ZIRI.BAT", BATCH, uid=OTHER), Lists("out", ["ZIRI.BAT"])],
-        needs=("other user",), user=OTHER),
+        needs="other-user", user=OTHER),
     Row("hand-off file DOBBS.BAT in a directory 0711 of root's",
         [Dir("work", 0o711), File("work/DOBBS.BAT", HANDOFF),
          Dir("out", uid=OTHER)], IM, 0, b"",
         [Holds("out/ZIRI.BAT", BATCH, uid=OTHER), Lists("out", ["ZIRI.BAT"])],
-        needs=("other user",), user=OTHER),
+        needs="other-user", user=OTHER),
 
     # Names longer than 255 bytes.
     Row("a batch name of 259 bytes", LONG_SETUP, [LONG_OUTDIR, "IM", "3"], 64,
@@ -455,16 +905,9 @@ ROWS = [
 
     # File systems that keep no Unix modes: copying the old mode is refused.
     *[Row(f"copying the old batch's mode fails with {name}", WITH_OLD, IM, 0,
-          b"", NEW_BATCH, needs=("strace",),
+          b"", NEW_BATCH, needs="strace",
           inject=("fchmod", name), runs=2)
       for name in ("ENOSYS", "EPERM", "EOPNOTSUPP")],
-    # Where the old owner cannot be set on a new file, the batch is written
-    # in place as its owner's: no new file of that mode is ever made.
-    Row("another user's batch 06755, its owner refused",
-        HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o6755, uid=OTHER)], IM, 0, b"",
-        [Holds("out/ZIRI.BAT", BATCH, 0o6755, OTHER, same_inode=True),
-         Lists("out", ["ZIRI.BAT"])],
-        needs=("other user", "strace"), inject=("fchown", "EPERM")),
 
     # Hand-off files written on Linux: LF ends a line.
     Row("FDNC hand-off line ending in LF",
@@ -477,7 +920,216 @@ ROWS = [
          Dir("out")], IM, 0, b"",
         [Holds("out/ZIRI.BAT", batch(b"WILDCAT /B 9600 7")),
          Lists("out", ["ZIRI.BAT"])]),
+
+    # Another user's link at each step of a walk: it leads only to what its
+    # owner owns, or the run stops at the open, nothing read or written.
+    *[Row(f"another user's link as the batch in that user's directory, "
+          f"{to}", HAND_OFF + VICTIM_DIR + extra + [
+              Dir("share", 0o1777), Dir("share/bbs", uid=OTHER),
+              Symlink("share/bbs/ZIRI.BAT", target, by=OTHER,
+                      relative=relative)],
+          ["../share/bbs", "IM", "3"], 75, DENIED_AT_OPEN,
+          kept + [Lists("share/bbs", ["ZIRI.BAT"]), NoHidden()],
+          needs="other-user")
+      for to, target, relative, extra, kept in [
+          ("to root's file (replaced)", "victim/some.conf", False, [],
+           VICTIM_KEPT),
+          ("to root's file with a second name (written in place)",
+           "victim/some.conf", False,
+           [HardLink("victim/keep.conf", "victim/some.conf")],
+           [Holds("victim/some.conf", VICTIM),
+            Holds("victim/keep.conf", VICTIM),
+            Lists("victim", ["keep.conf", "some.conf"])]),
+          ("dangling, into root's directory", "victim/NEW.BAT", False, [],
+           VICTIM_KEPT),
+          ("relative, through .. to root's file", "victim/some.conf", True,
+           [], VICTIM_KEPT)]],
+    Row("another user's link as a directory of OUTDIR, to root's directory",
+        HAND_OFF + VICTIM_DIR + [Dir("bbs", uid=OTHER),
+                                 Symlink("bbs/out", "victim", by=OTHER)],
+        ["../bbs/out", "IM", "3"], 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("bbs/out", "victim"), NoHidden()],
+        needs="other-user"),
+    Row("another user's link as the hand-off file, to root's notes 0600",
+        [Dir("home", uid=OTHER), Dir("out"), Dir("victim"),
+         File("victim/notes", NOTES, 0o600),
+         Symlink("home/dobbs.bat", "victim/notes", by=OTHER)],
+        ["../out", "FDNC", "4"], 75, b"\nError 75 at pgm-ctr: 302\n",
+        [Lists("out", []), LinksTo("home/dobbs.bat", "victim/notes"),
+         NoHidden()], needs="other-user", cwd="home"),
+    # A second name that another user may make (protected_hardlinks lets
+    # them link what they may write) lends the new batch nothing.
+    Row("another user's second name for root's 0660 file of that user's "
+        "group as the batch in a sticky directory",
+        HAND_OFF + [Dir("victim"),
+                    File("victim/group.conf", VICTIM, 0o660, 0, OTHER),
+                    Dir("share", 0o1777),
+                    HardLink("share/ZIRI.BAT", "victim/group.conf",
+                             by=OTHER)],
+        SHARE_IM, 0, b"",
+        [Holds("share/ZIRI.BAT", BATCH, 0o644, 0, gid=0),
+         Holds("victim/group.conf", VICTIM, 0o660, 0, gid=OTHER),
+         Lists("share", ["ZIRI.BAT"]), NoHidden()], needs="other-user"),
+
+    # What a sysop's own tree holds keeps working.
+    Row("root's batch in the sysop's bbs directory",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("bbs", uid=OTHER),
+         File("bbs/ZIRI.BAT", OLD)], ["../bbs", "IM", "3"], 0, b"",
+        [Holds("bbs/ZIRI.BAT", BATCH, 0o644, 0), Lists("bbs", ["ZIRI.BAT"]),
+         NoHidden()], needs="other-user"),
+    Row("a mailer's dobbs.bat of root's, 0644, in the sysop's bbs directory",
+        [Dir("bbs", uid=OTHER), File("bbs/dobbs.bat", HANDOFF)],
+        [".", "IM", "3"], 0, b"",
+        [Holds("bbs/ZIRI.BAT", BATCH), Lists("bbs", ["ZIRI.BAT", "dobbs.bat"]),
+         NoHidden()], needs="other-user", cwd="bbs"),
+    Row("cd fd; ziri ..\\bbs IM 3, fd and bbs a user's directories",
+        [Dir("fd", uid=OTHER), File("fd/dobbs.bat", HANDOFF, uid=OTHER),
+         Dir("bbs", uid=OTHER)], ["..\\bbs", "IM", "3"], 0, b"",
+        [Holds("bbs/ZIRI.BAT", BATCH), Lists("bbs", ["ZIRI.BAT"]),
+         NoHidden()], needs="other-user", cwd="fd"),
+    Row("the sysop's link bbs/ZIRI.BAT to dos/c/ZIRI.BAT, made by the first "
+        "run, replaced by the second",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("bbs", uid=OTHER),
+         Dir("dos", uid=OTHER), Dir("dos/c", uid=OTHER),
+         Symlink("bbs/ZIRI.BAT", "dos/c/ZIRI.BAT", by=OTHER)],
+        ["../bbs", "IM", "3"], 0, b"",
+        [Holds("dos/c/ZIRI.BAT", BATCH), Lists("dos/c", ["ZIRI.BAT"]),
+         LinksTo("bbs/ZIRI.BAT", "dos/c/ZIRI.BAT"), NoHidden()],
+        needs="other-user", runs=2),
+    Row("a user's own links as the hand-off file and the batch in that "
+        "user's directory",
+        [Dir("fd", uid=OTHER), File("fd/DATA.TXT", HANDOFF, uid=OTHER),
+         File("fd/LAUNCH.BAT", OLD, uid=OTHER),
+         Symlink("fd/dobbs.bat", "fd/DATA.TXT", by=OTHER),
+         Symlink("fd/ZIRI.BAT", "fd/LAUNCH.BAT", by=OTHER)],
+        [".", "IM", "3"], 0, b"",
+        [Holds("fd/LAUNCH.BAT", BATCH, 0o644, OTHER),
+         LinksTo("fd/dobbs.bat", "fd/DATA.TXT"),
+         LinksTo("fd/ZIRI.BAT", "fd/LAUNCH.BAT"),
+         Lists("fd", ["DATA.TXT", "LAUNCH.BAT", "ZIRI.BAT", "dobbs.bat"]),
+         NoHidden()], needs="other-user", cwd="fd"),
+    *[Row(f"root's link in root's directory, to {to}",
+          HAND_OFF + setup + [Symlink("out/ZIRI.BAT", target)], IM, 0, b"",
+          [Holds(target, BATCH, 0o644, uid), LinksTo("out/ZIRI.BAT", target),
+           Lists("out", ["ZIRI.BAT"]), NoHidden()], needs="other-user")
+      for to, target, uid, setup in [
+          ("another user's batch in that user's directory", "pub/ZIRI.BAT",
+           OTHER, [Dir("pub", uid=OTHER),
+                   File("pub/ZIRI.BAT", OLD, uid=OTHER)]),
+          ("root's file in root's directory", "victim/some.conf", 0,
+           VICTIM_DIR)]],
+    Row("a directory root made in the sysop's directory",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("bbs", uid=OTHER),
+         Dir("bbs/out")], ["../bbs/out", "IM", "3"], 0, b"",
+        [Holds("bbs/out/ZIRI.BAT", BATCH, 0o644, 0),
+         Lists("bbs/out", ["ZIRI.BAT"]), NoHidden()], needs="other-user"),
+
+    # With fs.protected_hardlinks 0 anyone may give anything a second name:
+    # in a directory open to others, a second name proves nothing, so a
+    # FIFO, device or link with one is refused, and a file with one is
+    # replaced, taking nothing from it.
+    Row("another user's second name for root's notes 0600 as dobbs.bat in "
+        "root's sticky directory",
+        [Dir("share", 0o1777), Dir("out"), Dir("victim"),
+         File("victim/notes", NOTES, 0o600),
+         HardLink("share/dobbs.bat", "victim/notes", by=OTHER)],
+        ["../out", "FDNC", "4"], 75, b"\nError 75 at pgm-ctr: 302\n",
+        [Lists("out", []), Holds("victim/notes", NOTES, 0o600, 0),
+         NoHidden()], needs="other-user-hardlinks", cwd="share",
+        protected_hardlinks=0),
+    *[row for where, share in [
+        ("root's sticky directory 1777", Dir("share", 0o1777)),
+        ("root's directory 2775 of that user's group",
+         Dir("share", 0o2775, gid=OTHER)),
+        ("root's directory 0777", Dir("share", 0o777))]
+      for row in second_names_of_roots(where, share)],
+    # With fs.protected_hardlinks 1 only its owner can have given root's
+    # file that nobody else may write a second name: it is trusted.
+    Row("root's batch 0644 with a second name of root's in root's sticky "
+        "directory, protected_hardlinks 1",
+        HAND_OFF + [Dir("share", 0o1777), File("share/ZIRI.BAT", OLD),
+                    Dir("keep"), HardLink("keep/COPY.BAT", "share/ZIRI.BAT")],
+        SHARE_IM, 0, b"",
+        [Holds("share/ZIRI.BAT", BATCH, 0o644, 0, same_inode=True),
+         Holds("keep/COPY.BAT", BATCH, 0o644, 0, same_inode=True),
+         Lists("share", ["ZIRI.BAT"]), NoHidden()],
+        needs="other-user-hardlinks", protected_hardlinks=1),
+    Row("another user's second name for root's set-user-ID program as "
+        "ZIRI5.BAT in a sticky directory",
+        HAND_OFF + [Dir("victim"), File("victim/prog", FOREIGN, 0o4755),
+                    Dir("share", 0o1777),
+                    HardLink("share/ZIRI5.BAT", "victim/prog", by=OTHER)],
+        ["../share", "IM", "3", "5"], 0, b"",
+        [Holds("share/ZIRI5.BAT", BATCH, 0o644, 0),
+         Holds("victim/prog", FOREIGN, 0o4755, 0),
+         Lists("share", ["ZIRI5.BAT"]), NoHidden()],
+        needs="other-user-hardlinks", protected_hardlinks=0),
+
+    # Whether root may give the new batch the old one's owner is learnt
+    # from the calls: where it may not, the old batch is written in place,
+    # staying its owner's with the mode they chose; where it may, the mode
+    # is set while the new file is still root's.
+    *[Row(f"another user's batch 0{mode:o}, {how}",
+          HAND_OFF + [File("out/ZIRI.BAT", OLD, mode, uid=OTHER)], IM, 0,
+          b"", [Holds("out/ZIRI.BAT", BATCH, mode, OTHER,
+                      same_inode=in_place),
+                Lists("out", ["ZIRI.BAT"]), NoHidden()],
+          needs=needs, **run_as)
+      for mode, how, in_place, needs, run_as in [
+          (0o6755, "its owner refused", True, "other-user-strace",
+           dict(inject=("fchown", "EPERM"))),
+          (0o664, "root without CAP_CHOWN", True, "root-caps",
+           dict(prefix=("setpriv", "--bounding-set=-chown"))),
+          (0o640, "root without CAP_FOWNER", False, "root-caps",
+           dict(prefix=("setpriv", "--bounding-set=-fowner"))),
+          (0o666, "root in a user namespace that does not map its owner",
+           True, "root-userns", dict(prefix=("unshare", "-Ur")))]],
+    # A launch batch is never set-user-ID, set-group-ID or sticky.
+    *[Row(f"our own batch {mode:04o} is replaced by one {mode & 0o777:04o}",
+          HAND_OFF + [File("out/ZIRI.BAT", OLD, mode)], IM, 0, b"",
+          [Holds("out/ZIRI.BAT", BATCH, mode & 0o777),
+           Lists("out", ["ZIRI.BAT"]), NoHidden()])
+      for mode in (0o4755, 0o2755, 0o1644)],
+
+    # Ctrl+C from just before the hand-off file is opened until its line is
+    # read ends the run at once.
+    Row("Ctrl+C one second into the wait for another process's write lease "
+        "on the hand-off file",
+        WITH_OLD + [Leased("work/dobbs.bat", keep=True)], IM, 130, b"",
+        OLD_KEPT + [NoHidden()], needs="lease", interrupt_after=1,
+        timeout=2.5),
+    Row("SIGINT at the open of a FIFO hand-off file, before its read",
+        [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
+         File("out/ZIRI.BAT", OLD)], IM, 130, b"", OLD_KEPT,
+        needs="strace", inject=("openat", "signal=SIGINT", 1),
+        inject_path="dobbs.bat", feed_fifo=("work/dobbs.bat", b""),
+        timeout=3),
+
+    # Hidden names nobody can foretell.
+    Row("another user pre-made .ziri-1-0.tmp to -99.tmp, the run being "
+        "process 1 of its namespace",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("out", uid=OTHER)]
+        + [File(f"out/{name}", b"", uid=OTHER) for name in PRE_MADE], IM, 0,
+        b"", [Holds("out/ZIRI.BAT", BATCH),
+              Holds(f"out/{PRE_MADE[-1]}", b"", uid=OTHER),
+              Lists("out", ["ZIRI.BAT"] + PRE_MADE)],
+        needs="other-user-pidns", prefix=("unshare", "--pid", "--fork")),
+    HiddenNames("the hidden names of three runs differ and hold no process "
+                "id"),
+
+    # The batch's directory swapped for another user's link to root's
+    # directory 0700 while the run writes: nothing lands there.
+    HeldSwap("the directory swapped for the link while the run is held at "
+             "linkat", ("linkat",)),
+    HeldSwap("the directory swapped for the link at linkat and back at the "
+             "rename", ("linkat", "rename")),
+    SwapLoop("the directory and the link exchanged in a loop during up to "
+             "2000 runs in 20 s"),
 ]
+
+
+# Every row is in a group, and every group holds a row.
+assert {row.needs for row in ROWS} == set(GROUPS), "rows and GROUPS differ"
 
 
 # A line of `strace -f -o`: the call, its arguments and its result.
@@ -553,10 +1205,14 @@ def run_once(ziri, row, top, trace, inodes):
     strace = None
     if row.inject:
         call, err, *nth = row.inject
-        first = calls_before_handlers(ziri, call, trace) + 1
+        first = 1
+        if row.inject_path is None:
+            first += calls_before_handlers(ziri, call, trace)
         action = err if err.startswith("signal=") else f"error={err}"
         when = f"{first + nth[0] - 1}" if nth else f"{first}+"
         strace = ["-e", f"inject={call}:{action}:when={when}"]
+        if row.inject_path is not None:
+            strace += ["-e", f"trace={call}", "-P", row.inject_path]
     if row.closed_standard:
         cmd = ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + cmd
         strace = ["-e", "trace=execve,openat,open,rt_sigaction"]
@@ -564,6 +1220,7 @@ def run_once(ziri, row, top, trace, inodes):
         cmd = ["strace", "-f", "-qq", "-o", trace] + strace + cmd
     if row.user is not None:
         cmd = SETPRIV + cmd
+    cmd = list(row.prefix) + cmd
     close_in_child = [1] if row.stdout == "closed" else []
 
     def prepare():
@@ -649,8 +1306,16 @@ def run_once(ziri, row, top, trace, inodes):
                 p.send_signal(signal.SIGINT)
             else:
                 notes.append("ended before it blocked reading the FIFO")
+        timeout = row.timeout
+        if row.interrupt_after is not None:
+            try:
+                p.wait(timeout=row.interrupt_after)
+                notes.append(f"ended before {row.interrupt_after} s")
+            except subprocess.TimeoutExpired:
+                p.send_signal(signal.SIGINT)
+            timeout -= row.interrupt_after
         try:
-            out, err = p.communicate(timeout=row.timeout)
+            out, err = p.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
             os.killpg(p.pid, signal.SIGKILL)
             p.communicate()
@@ -691,7 +1356,34 @@ def standard_descriptors_opened(trace, ziri):
     return [f"opened {what}" for what in opened]
 
 
+PROTECTED_HARDLINKS = "/proc/sys/fs/protected_hardlinks"
+
+
+def sysctl(path, value=None):
+    """Reads a setting, or writes it (then returns the old value)."""
+    with open(path, "r+") as f:
+        old = f.read().strip()
+        if value is not None:
+            f.seek(0)
+            f.write(f"{value}\n")
+    return old
+
+
 def run_row(ziri, row, top):
+    saved = None
+    if row.protected_hardlinks is not None:
+        saved = sysctl(PROTECTED_HARDLINKS, row.protected_hardlinks)
+    try:
+        return run_row_set_up(ziri, row, top)
+    finally:
+        for item in row.setup:
+            if hasattr(item, "undo"):
+                item.undo()
+        if saved is not None:
+            sysctl(PROTECTED_HARDLINKS, saved)
+
+
+def run_row_set_up(ziri, row, top):
     for item in row.setup:
         item.make(top)
     inodes = {}
@@ -728,23 +1420,63 @@ def run_row(ziri, row, top):
     return diffs
 
 
+def refused(cmd, **kwargs):
+    """Why `cmd` cannot run here (None when it ends with status 0)."""
+    if shutil.which(cmd[0]) is None:
+        return f"{cmd[0]} is not installed"
+    result = subprocess.run(cmd, capture_output=True, timeout=10, **kwargs)
+    if result.returncode != 0:
+        return (f"{' '.join(cmd)} fails here: "
+                f"{result.stderr.decode(errors='replace').strip()[:100]}")
+    return None
+
+
+def exchange_refused(root):
+    """Why two names cannot be exchanged here (None when they can)."""
+    exchange = exchanger()
+    if exchange is None:
+        return (f"no renameat2 in the C library and its system call number "
+                f"on {platform.machine()} is not known here")
+    a, b = os.path.join(root, "exchange-a"), os.path.join(root, "exchange-b")
+    os.mkdir(a)
+    os.symlink(a, b)
+    try:
+        exchange(a, b)
+    except OSError as e:
+        return f"renameat2 with RENAME_EXCHANGE fails here ({e.strerror})"
+    finally:
+        os.rmdir(b)
+        os.unlink(a)
+    return None
+
+
 def available(ziri):
     """What the rows may need, each with why it is missing (or None)."""
-    missing = {"other user": None, "strace": None, "lease": None}
+    root = os.path.dirname(ziri)
+    missing = dict.fromkeys(need for needs in GROUPS.values()
+                            for need in needs)
     if os.geteuid() != 0:
-        missing["other user"] = "needs root"
-    elif shutil.which("setpriv") is None:
-        missing["other user"] = "setpriv is not installed"
-    elif subprocess.run(SETPRIV + [ziri, "--version"], capture_output=True,
-                        timeout=10).returncode != 0:
-        missing["other user"] = f"user {OTHER} cannot run ziri"
-    if shutil.which("strace") is None:
-        missing["strace"] = "strace is not installed"
-    elif subprocess.run(["strace", "-qq", "-o", os.devnull, ziri,
-                         "--version"], capture_output=True, env=ENV,
-                        timeout=10).returncode != 0:
-        missing["strace"] = "strace cannot trace here"
-    probe = os.path.join(os.path.dirname(ziri), "lease-probe")
+        for need in ("other user", "unprotected hard links", "pid namespace",
+                     "dropped capabilities", "user namespace"):
+            missing[need] = "needs root"
+    else:
+        missing["other user"] = refused(SETPRIV + [ziri, "--version"])
+        try:
+            sysctl(PROTECTED_HARDLINKS, sysctl(PROTECTED_HARDLINKS))
+        except OSError as e:
+            missing["unprotected hard links"] = (
+                f"fs.protected_hardlinks cannot be set here ({e.strerror})")
+        missing["pid namespace"] = refused(["unshare", "--pid", "--fork",
+                                            ziri, "--version"], env=ENV)
+        missing["dropped capabilities"] = refused(
+            ["setpriv", "--bounding-set=-chown,-fowner", ziri, "--version"],
+            env=ENV)
+        missing["user namespace"] = refused(["unshare", "-Ur", ziri,
+                                             "--version"], env=ENV)
+    missing["strace"] = refused(["strace", "-qq", "-o", os.devnull, ziri,
+                                 "--version"], env=ENV)
+    missing["exchange"] = exchange_refused(root)
+    probe = os.path.join(root, "lease-probe")
     fd = os.open(probe, os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
     try:
         fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)
@@ -765,20 +1497,31 @@ def make_writable(root):
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    if args == ["--groups"]:
+        for group in GROUPS:
+            print(group + " serial" * (group in SERIAL_GROUPS))
+        return 0
+    group = None
+    if len(args) == 3 and args[0] == "--needs" and args[1] in GROUPS:
+        group = args[1]
+        args = args[2:]
+    if len(args) != 1:
         print(__doc__)
         return 2
+    rows = [row for row in ROWS if group in (None, row.needs)]
     root = tempfile.mkdtemp(prefix="ziri-hostile-")
     try:
         # Another user must reach the rows' files and the binary.
         os.chmod(root, 0o755)
         ziri = os.path.join(root, "ziri")
-        shutil.copy(sys.argv[1], ziri)
+        shutil.copy(args[0], ziri)
         os.chmod(ziri, 0o755)
         missing = available(ziri)
         failed = skipped = 0
-        for i, row in enumerate(ROWS):
-            why = next((missing[n] for n in row.needs if missing[n]), None)
+        for i, row in enumerate(rows):
+            why = next((missing[n] for n in GROUPS[row.needs] if missing[n]),
+                       None)
             if why:
                 print(f"SKIP {row.name}: {why}")
                 skipped += 1
@@ -786,19 +1529,19 @@ def main():
             top = os.path.join(root, f"row{i}")
             os.mkdir(top)
             os.chmod(top, 0o755)
-            diffs = run_row(ziri, row, top)
+            diffs = row.run(ziri, top)
             if diffs:
                 failed += 1
                 print(f"FAIL {row.name}: " + "; ".join(diffs))
     finally:
         make_writable(root)
         shutil.rmtree(root)
-    ran = len(ROWS) - skipped
-    print(f"{len(ROWS)} hostile rows: {ran - failed} passed, {failed} failed, "
-          f"{skipped} skipped")
-    if ran == 0:
-        return SKIP
-    return 1 if failed else 0
+    ran = len(rows) - skipped
+    print(f"{len(rows)} hostile rows{f' in group {group}' if group else ''}: "
+          f"{ran - failed} passed, {failed} failed, {skipped} skipped")
+    if failed:
+        return 1
+    return SKIP if ran == 0 else 0
 
 
 if __name__ == "__main__":
