@@ -1212,6 +1212,8 @@ def run_once(ziri, row, top, trace, inodes):
         when = f"{first + nth[0] - 1}" if nth else f"{first}+"
         strace = ["-e", f"inject={call}:{action}:when={when}"]
         if row.inject_path is not None:
+            # Relative, as the run names it: strace matches the call's own
+            # text (and says on standard error where it leads).
             strace += ["-e", f"trace={call}", "-P", row.inject_path]
     if row.closed_standard:
         cmd = ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + cmd
@@ -1321,7 +1323,10 @@ def run_once(ziri, row, top, trace, inodes):
             p.communicate()
             return None, b"", b"", notes + [
                 f"still running after {row.timeout} s"]
-        return p.returncode, out or b"", err or b"", notes
+        err = err or b""
+        if row.inject_path is not None:
+            err = re.sub(rb"^strace: Requested path .*\n", b"", err, flags=re.M)
+        return p.returncode, out or b"", err, notes
     finally:
         for fd in parent_closes + unread:
             os.close(fd)
