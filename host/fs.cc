@@ -315,9 +315,11 @@ int ListDirectory(int dirfd, EntryVisitor visit, void* context) {
   int fd = -1;
   int err = OpenAt(dirfd, ".", O_RDONLY | O_DIRECTORY, 0, &fd);
   if (err != 0) return err;
-  // getdents64 hands over many entries per call without the allocation that
-  // opendir makes.
-  alignas(8) char buffer[8192];
+  // getdents64 hands over many entries per call; 64 KiB takes a directory
+  // of a few thousand entries in one or two calls. Zero-filled storage that
+  // the kernel maps in only as a listing touches it, and one run lists one
+  // directory at a time.
+  alignas(8) static char buffer[64 * 1024];
   for (;;) {
     ssize_t n = getdents64(fd, buffer, sizeof buffer);
     if (n < 0) {
