@@ -16,12 +16,9 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   endif()
 endif()
 
-# The .deb also carries what only Debian reads: the lintian override, and
-# the Built-Using field, which packaging/built_using.cmake adds.
+# The .deb also carries what only Debian reads: the lintian override.
 if(CPACK_GENERATOR STREQUAL "DEB")
   list(APPEND CPACK_COMPONENTS_ALL ${CPACK_ZIRI_DEB_COMPONENTS})
-  if(CPACK_ZIRI_BUILT_USING)
-    list(APPEND CPACK_POST_BUILD_SCRIPTS
-         ${CPACK_ZIRI_SOURCE_DIR}/packaging/built_using.cmake)
-  endif()
 endif()
+list(APPEND CPACK_POST_BUILD_SCRIPTS
+     ${CPACK_ZIRI_SOURCE_DIR}/packaging/repack.cmake)

@@ -163,21 +163,25 @@ for problem in problems:
 sys.exit(1 if problems else 0)
 EOF
 
-# A second build in a build directory elsewhere, with the same settings:
-# no path of the sources or of either build directory in any packed file,
-# the same packages byte for byte, and every file time the last commit's.
+# A second build in a build directory elsewhere, with the same settings
+# but another umask: no path of the sources or of either build directory in
+# any packed file, the same packages byte for byte, and every file time the
+# last commit's and every owner root.
 other=$work/two/a/longer/path/build
 settings=()
 for name in CMAKE_BUILD_TYPE CMAKE_C_COMPILER CMAKE_CXX_COMPILER \
   CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS ZIRI_STATIC ZIRI_MAINTAINER; do
   settings+=("-D$name=$(cached "$name")")
 done
-if ! { cmake -S "$source" -B "$other" -DZIRI_TESTS=OFF "${settings[@]}" &&
-  cmake --build "$other" -j 4; } >"$work/two.log" 2>&1; then
-  cat "$work/two.log"
-  fail "the second build failed"
-fi
-make_packages "$other" "$work/two"
+(
+  umask 077
+  if ! { cmake -S "$source" -B "$other" -DZIRI_TESTS=OFF "${settings[@]}" &&
+    cmake --build "$other" -j 4; } >"$work/two.log" 2>&1; then
+    cat "$work/two.log"
+    fail "the second build failed"
+  fi
+  make_packages "$other" "$work/two"
+)
 mkdir "$work/tgz"
 tar -xzf "$tgz" -C "$work/tgz"
 dpkg-deb -e "$deb" "$work/control"
@@ -191,21 +195,26 @@ for package in "$deb" "$tgz"; do
   cmp -s "$package" "$work/two/$name" ||
     fail "the two builds made different $name files"
 done
-if epoch=$(git -C "$source" log -1 --format=%ct 2>/dev/null); then
-  python3 - "$deb" "$tgz" "$epoch" <<'EOF' || fail "file times: see above"
+epoch=$(git -C "$source" log -1 --format=%ct 2>/dev/null || true)
+[ -n "$epoch" ] || echo "not checked: the file times (no git log of the sources)"
+python3 - "$deb" "$tgz" "$epoch" <<'EOF' || fail "file times or owners: see above"
 import io
 import sys
 import tarfile
 
-deb, tgz, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+deb, tgz = sys.argv[1], sys.argv[2]
+epoch = int(sys.argv[3]) if sys.argv[3] else None  # None: not checked
 wrong = []
 
 
 def check_tar(where, data):
     with tarfile.open(fileobj=io.BytesIO(data)) as tar:
         for member in tar:
-            if member.mtime != epoch:
-                wrong.append(f"{where}: {member.name} {member.mtime}")
+            if epoch is not None and member.mtime != epoch:
+                wrong.append(f"{where}: {member.name} time {member.mtime}")
+            if (member.uid, member.gid, member.uname, member.gname) != (
+                    0, 0, "root", "root"):
+                wrong.append(f"{where}: {member.name} owner {member.uname}")
 
 
 with open(deb, "rb") as f:
@@ -215,20 +224,17 @@ while at < len(blob):
     header = blob[at:at + 60]
     name = header[:16].decode().strip().rstrip("/")
     size = int(header[48:58])
-    if int(header[16:28]) != epoch:
-        wrong.append(f"{deb}: {name} {int(header[16:28])}")
+    if epoch is not None and int(header[16:28]) != epoch:
+        wrong.append(f"{deb}: {name} time {int(header[16:28])}")
     if name.endswith((".tar.gz", ".tar.xz", ".tar.zst", ".tar")):
         check_tar(name, blob[at + 60:at + 60 + size])
     at += 60 + size + size % 2
 with open(tgz, "rb") as f:
     check_tar(tgz, f.read())
 for line in wrong:
-    print("file time is not the last commit's", epoch, "->", line)
+    print(f"not the last commit's time {epoch} or not root's:", line)
 sys.exit(1 if wrong else 0)
 EOF
-else
-  echo "not checked: the file times (no git log of the sources)"
-fi
 
 if ! command -v lintian >/dev/null; then
   echo "the other checks passed; skipped: lintian is missing"
