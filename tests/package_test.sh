@@ -2,12 +2,14 @@
 # Makes the .deb and the .tar.gz of the build in $1 with cpack and checks
 # them: the files and control fields of the .deb as dpkg sees it, a static,
 # stripped binary that runs and prints version $2, the copyright file and
-# the changelog, that a second build of the same sources in another build
-# directory gives both packages byte for byte, and lintian's verdict: no
-# error, no warning that lintian_allowed_warnings beside this script does
-# not name, and no override but the static link's. Only for a static build
-# ($3 = static); a dynamic one declares its shared libraries instead. Exit
-# status 77: skipped (where only lintian is missing, after the other checks).
+# the changelog; that a second build of the same sources in another build
+# directory, under another umask, gives both packages byte for byte, with
+# the last commit's file times, root as owner and no path of the build; and
+# lintian's verdict: no error, no warning that lintian_allowed_warnings
+# beside this script does not name, no override but the static link's.
+# Only for a static build ($3 = static); a dynamic one declares its shared
+# libraries instead. Exit status 77: skipped (where only lintian is
+# missing, after the other checks).
 set -euo pipefail
 build=$(realpath "$1") version=$2 linking=$3
 here=$(realpath "$(dirname "$0")")
