@@ -14,15 +14,16 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: ziri OUTDIR KEYWORD RATEMODE [SUFFIX]\n"
+    "Usage: ziri OUTDIR KEYWORD [RATEMODE [SUFFIX]]\n"
+    "       ziri --help | -h | --version\n"
     "\n"
     "Reads the first line of the mailer's hand-off file (dobbs.bat, or\n"
     "dobbsSUFFIX.bat for FDML) in the current directory and writes the\n"
     "launch batch ZIRI.BAT (ZIRISUFFIX.BAT) into OUTDIR.\n"
     "\n"
+    "  OUTDIR    an existing directory for the launch batch, used as typed\n"
     "  KEYWORD   IM, FDNC, FDSW or FDML, in any letter case\n"
-    "  RATEMODE  3 maps 7200, 12000, 16800 and rates above 19200 to\n"
-    "            9600, 14400, 19200 and 38400; anything else keeps the rate\n"
+    "  RATEMODE  3 maps the rate to a standard one; anything else keeps it\n"
     "  SUFFIX    goes into the launch batch name (and the FDML hand-off name)\n"
     "\n"
     "Exit status: 0 batch written, 2 no valid mailer keyword, 130 Ctrl+C,\n"

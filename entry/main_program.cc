@@ -44,6 +44,7 @@ void RunMainProgram(int argc, const char* const* argv) {
   Beep();
   ActOnBreakRequest();
   WriteConsoleLine("No valid mailer specified");
+  WriteConsoleLine("Try 'ziri --help'.");
   EndRunWithStatus(kExitNoValidMailer);
 }
 

@@ -24,8 +24,8 @@ CommandLine TakeCommandLine(int argc, const char* const* argv);
 
 // Runs the job: the handler that the upper-cased keyword names reads the
 // hand-off file and returns the launch line, the launch batch is written,
-// and the run ends normally. Any other keyword gets the beep and "No valid
-// mailer specified". Never returns.
+// and the run ends normally. Any other keyword gets the beep, "No valid
+// mailer specified" and a pointer to --help. Never returns.
 [[noreturn]] void RunMainProgram(int argc, const char* const* argv);
 
 }  // namespace ziri

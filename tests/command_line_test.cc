@@ -2,6 +2,8 @@
 // every other command line answers on the console.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,9 @@
 namespace ziri {
 namespace {
 
-constexpr char kNoMailer[] = "No valid mailer specified\n";
+constexpr char kNoMailer[] =
+    "No valid mailer specified\n"
+    "Try 'ziri --help'.\n";
 
 TEST(CommandLineTest, UnrecognisedKeywordsGetTheMessageAndStatus2) {
   TempDir dir;  // Empty: nothing may be read or written here.
@@ -58,14 +62,35 @@ TEST(CommandLineTest, KeywordsInAnyCaseReachTheirHandler) {
   }
 }
 
+// How many lines of `text` begin with `prefix`.
+int LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::istringstream lines(text);
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    count += line.starts_with(prefix);
+  }
+  return count;
+}
+
 TEST(CommandLineTest, HelpAndVersionAloneGoToStandardOutput) {
+  constexpr char kUsage[] = "ziri OUTDIR KEYWORD [RATEMODE [SUFFIX]]";
   for (std::string flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
     auto run = RunZiri({flag});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("Usage: ziri OUTDIR KEYWORD RATEMODE [SUFFIX]"),
-              std::string::npos);
+    EXPECT_TRUE(run.out.starts_with(std::string("Usage: ") + kUsage + "\n"))
+        << run.out;
+    // One line for each argument.
+    for (std::string argument : {"OUTDIR", "KEYWORD", "RATEMODE", "SUFFIX"}) {
+      EXPECT_EQ(LinesStartingWith(run.out, "  " + argument + " "), 1)
+          << argument;
+    }
     EXPECT_EQ(run.err, "");
   }
+  // The README shows the same usage as its own line.
+  std::optional<std::string> readme = ReadFile(ZIRI_README);
+  ASSERT_TRUE(readme.has_value()) << ZIRI_README;
+  EXPECT_EQ(LinesStartingWith(*readme, kUsage), 1);
   auto version = RunZiri({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ziri ", 0), 0u);

@@ -20,6 +20,7 @@ import termios
 import time
 
 MESSAGE = b"No valid mailer specified"
+HINT = b"Try 'ziri --help'."
 TYPED = b"typed\n"  # A whole line, so that it is pending in canonical mode.
 
 
@@ -132,7 +133,8 @@ def main():
     status, out, screen, elapsed, _ = run(ziri)
     if status != 2:
         failures.append(f"unknown keyword: status {status}, expected 2")
-    if not screen.startswith(b"\a") or MESSAGE not in screen:
+    # The terminal shows each newline as CR LF.
+    if screen != b"\a" + MESSAGE + b"\r\n" + HINT + b"\r\n":
         failures.append(f"unknown keyword: screen {screen!r}")
     # Eight ticks of 18.2 Hz are 0.44 s; a slow machine may take longer to
     # start, but not a second more.
@@ -144,7 +146,7 @@ def main():
     status, out, screen, elapsed, pending = run(ziri, interrupt=True)
     if status != 130:
         failures.append(f"Ctrl+C during the beep: status {status}, expected 130")
-    if MESSAGE in screen or not screen.startswith(b"\a"):
+    if MESSAGE in screen or HINT in screen or not screen.startswith(b"\a"):
         failures.append(f"Ctrl+C during the beep: screen {screen!r}")
     if pending:
         failures.append(f"Ctrl+C during the beep: typed-ahead {pending!r} "

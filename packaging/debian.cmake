@@ -1,0 +1,76 @@
+# What the Debian package says about itself beyond its files: the
+# maintainer, the copyright file in Debian's machine-readable format and,
+# for a static ziri, the Built-Using field. Included from CMakeLists.txt.
+
+set(ZIRI_MAINTAINER "ziri developers <ziri@example.org>" CACHE STRING
+    "Maintainer of the Debian package: a name and an <address>")
+
+# The changelog's newest entry is the version being packaged.
+file(STRINGS packaging/changelog ziri_changelog_top LIMIT_COUNT 1)
+string(FIND "${ziri_changelog_top}" "ziri (${PROJECT_VERSION}) " ziri_at)
+if(NOT ziri_at EQUAL 0)
+  message(FATAL_ERROR "packaging/changelog begins with "
+                      "'${ziri_changelog_top}', not ziri (${PROJECT_VERSION})")
+endif()
+
+# The copyright file: ziri's own files under the licence in LICENSE and, in
+# a static build, the C library and the C++ runtime the binary holds. The
+# licence text is LICENSE's, as a paragraph body: each line indented by a
+# blank, an empty line as " .".
+file(READ LICENSE ziri_licence)
+string(FIND "${ziri_licence}" "Permission is hereby granted" ziri_at)
+string(SUBSTRING "${ziri_licence}" ${ziri_at} -1 ziri_expat_text)
+string(STRIP "${ziri_expat_text}" ziri_expat_text)
+string(REPLACE "\n\n" "\n.\n" ziri_expat_text "${ziri_expat_text}")
+string(REPLACE "\n" "\n " ziri_expat_text " ${ziri_expat_text}")
+set(ziri_static_copyright "")
+if(ZIRI_STATIC)
+  file(READ packaging/copyright-static ziri_static_copyright)
+  set(ziri_static_copyright "\n${ziri_static_copyright}")
+endif()
+configure_file(packaging/copyright.in copyright @ONLY)
+
+# Built-Using: the Debian source packages, with their versions, of the C
+# library and the C++ runtime that a static ziri holds, found through the
+# archives the compiler links. Left out, with a message, where dpkg-query
+# is missing or does not know an archive.
+set(CPACK_ZIRI_BUILT_USING "")
+if(ZIRI_STATIC)
+  find_program(ZIRI_DPKG_QUERY dpkg-query)
+  set(ziri_built_using)
+  set(ziri_unknown)
+  foreach(archive libc.a libstdc++.a libgcc.a)
+    execute_process(
+      COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${archive}
+      OUTPUT_VARIABLE ziri_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(ziri_source "")
+    if(ZIRI_DPKG_QUERY AND IS_ABSOLUTE "${ziri_path}")
+      file(REAL_PATH "${ziri_path}" ziri_path)
+      execute_process(
+        COMMAND ${ZIRI_DPKG_QUERY} -S ${ziri_path}
+        OUTPUT_VARIABLE ziri_owner RESULT_VARIABLE ziri_failed ERROR_QUIET)
+      # "libc6-dev:amd64: /usr/lib/x86_64-linux-gnu/libc.a"
+      string(REGEX REPLACE ": .*" "" ziri_owner "${ziri_owner}")
+      if(NOT ziri_failed)
+        execute_process(
+          COMMAND ${ZIRI_DPKG_QUERY} -W
+                  "-f=\${source:Package} (= \${source:Version})" ${ziri_owner}
+          OUTPUT_VARIABLE ziri_source ERROR_QUIET)
+      endif()
+    endif()
+    if(ziri_source)
+      list(APPEND ziri_built_using "${ziri_source}")
+    else()
+      list(APPEND ziri_unknown ${archive})
+    endif()
+  endforeach()
+  if(ziri_unknown)
+    list(JOIN ziri_unknown ", " ziri_unknown)
+    message(STATUS "The .deb has no Built-Using field: dpkg-query does not "
+                   "name the source package of ${ziri_unknown}")
+  else()
+    list(REMOVE_DUPLICATES ziri_built_using)
+    list(JOIN ziri_built_using ", " CPACK_ZIRI_BUILT_USING)
+    message(STATUS "Built-Using: ${CPACK_ZIRI_BUILT_USING}")
+  endif()
+endif()

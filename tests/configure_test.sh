@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Configures the sources in $1 with each ZIRI_TESTS mode and checks what the
+# build then holds: AUTO builds the tests where GoogleTest is found and says
+# once that they are off where it is not, ON makes a missing GoogleTest an
+# error, and the micro-benchmark is built only when ZIRI_BENCH asks for it.
+# CMAKE_DISABLE_FIND_PACKAGE_GTest stands in for a machine without it.
+set -euo pipefail
+source=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+no_gtest=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+failures=0 runs=0
+
+# NAME CONFIGURES TESTS OFF_MESSAGES BENCH -- CMAKE_ARGS...
+# CONFIGURES: yes or no; TESTS: some or none; OFF_MESSAGES: how many
+# "Tests off" lines; BENCH: whether the ziri_micro_bench target exists.
+check() {
+  local name=$1 configures=$2 tests=$3 messages=$4 bench=$5
+  shift 6
+  local dir=$work/$name got_configures=yes got_tests=none got_bench=no
+  runs=$((runs + 1))
+  cmake -S "$source" -B "$dir" "$@" >"$dir.log" 2>&1 || got_configures=no
+  local got_messages
+  got_messages=$(grep -c '^-- Tests off: ' "$dir.log" || true)
+  if [ "$got_configures" = yes ]; then
+    if ! (cd "$dir" && ctest -N) | grep -x 'Total Tests: 0' >/dev/null; then
+      got_tests=some
+    fi
+    if cmake --build "$dir" --target help |
+      grep -x '\.\.\. ziri_micro_bench' >/dev/null; then
+      got_bench=yes
+    fi
+  fi
+  local want="configures=$configures tests=$tests off-messages=$messages"
+  want+=" bench=$bench"
+  local got="configures=$got_configures tests=$got_tests"
+  got+=" off-messages=$got_messages bench=$got_bench"
+  if [ "$got" != "$want" ]; then
+    failures=$((failures + 1))
+    echo "FAIL $name ($*): $got, expected $want"
+    sed 's/^/    /' "$dir.log"
+  fi
+}
+
+check auto-without-gtest yes none 1 no -- -DZIRI_TESTS=AUTO "$no_gtest"
+check auto-is-the-default yes some 0 no --
+check on-without-gtest no none 0 no -- -DZIRI_TESTS=ON "$no_gtest"
+check off yes none 0 no -- -DZIRI_TESTS=OFF
+check not-a-mode no none 0 no -- -DZIRI_TESTS=maybe
+check bench-when-asked yes none 0 yes -- -DZIRI_TESTS=OFF -DZIRI_BENCH=ON
+
+echo "$((runs - failures)) passed, $failures failed"
+[ "$failures" = 0 ]
