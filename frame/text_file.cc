@@ -1,5 +1,6 @@
 #include "frame/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -199,6 +200,18 @@ Text ReadTextLineImpl(int file_number, Location location) {
   return line;
 }
 
+// The descriptor that the output device or file writes to.
+int OutputDescriptor() {
+  switch (g_file.device) {
+    case Device::kScreen:
+      return 2;
+    case Device::kConsole:
+      return 1;
+    default:
+      return g_file.out.fd;
+  }
+}
+
 void WriteOrStop(std::string_view bytes, Location location) {
   int err = 0;
   switch (g_file.device) {
@@ -272,6 +285,66 @@ void WriteTextLine(int file_number, std::string_view text, LineSteps steps) {
     WriteOrStop("\n", steps.end);
   } else {
     WriteOrStop("\r\n", steps.end);
+  }
+}
+
+void WriteTextLines(int file_number, const std::string_view* lines,
+                    const LineSteps* steps, std::size_t count) {
+  CheckOpen(file_number, Mode::kWriting, steps[0].text);
+  if (count > kMaxLinesAtOnce) {
+    StopWithError(ErrorNumber::kInternalError, steps[0].text);
+  }
+  if (g_file.device == Device::kNull) return;
+  if (g_file.device == Device::kPrinter) {
+    StopWithError(ErrorNumber::kDeviceNotSupported, steps[0].text);
+  }
+  const std::string_view line_end =
+      g_file.device == Device::kScreen ? "\n" : "\r\n";
+  struct Piece {
+    std::string_view bytes;
+    Location location;
+  };
+  Piece pieces[2 * kMaxLinesAtOnce];
+  const std::size_t total = 2 * count;
+  for (std::size_t i = 0; i < count; ++i) {
+    pieces[2 * i] = {lines[i], steps[i].text};
+    pieces[2 * i + 1] = {line_end, steps[i].end};
+  }
+  const int fd = OutputDescriptor();
+  // The piece that holds the first byte not yet written; `first` passes
+  // every piece already whole (an empty text is whole from the start).
+  std::size_t first = 0;
+  auto skip_whole = [&] {
+    while (first < total && pieces[first].bytes.empty()) ++first;
+  };
+  skip_whole();
+  while (first < total) {
+    iovec gather[2 * kMaxLinesAtOnce];
+    int used = 0;
+    for (std::size_t i = first; i < total; ++i) {
+      gather[used++] = {const_cast<char*>(pieces[i].bytes.data()),
+                        pieces[i].bytes.size()};
+    }
+    std::size_t wrote = 0;
+    int err = host::WriteVector(fd, gather, used, &wrote);
+    if (err == EINTR) continue;
+    if (err != 0) break;  // Piece by piece from here on.
+    // A file that takes nothing is full; the next call would only repeat it.
+    if (wrote == 0) {
+      StopWithError(ErrorNumber::kDiskFull, pieces[first].location);
+    }
+    while (wrote > 0) {
+      std::size_t taken = std::min(wrote, pieces[first].bytes.size());
+      pieces[first].bytes.remove_prefix(taken);
+      wrote -= taken;
+      skip_whole();
+    }
+  }
+  for (; first < total; ++first) {
+    if (int err = host::WriteAll(fd, pieces[first].bytes); err != 0) {
+      StopWithError(ErrorNumberForErrno(err, Transfer::kWrite),
+                    pieces[first].location);
+    }
   }
 }
 

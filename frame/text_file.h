@@ -5,6 +5,7 @@
 #ifndef ZIRI_FRAME_TEXT_FILE_H_
 #define ZIRI_FRAME_TEXT_FILE_H_
 
+#include <cstddef>
 #include <string_view>
 
 #include "frame/locations.h"
@@ -43,6 +44,15 @@ Text ReadTextLine(int file_number, Location location);
 // 61 when the disk is full, with the mapped number of any other failure, at
 // the step that failed; 244 at the first line for a printer.
 void WriteTextLine(int file_number, std::string_view text, LineSteps steps);
+
+// Writes `count` lines (at most kMaxLinesAtOnce), each as WriteTextLine
+// would, in one gathering write where the file takes it all. A short write
+// goes on from the first byte not written; after a failed call the rest is
+// written one piece (a line's text or its line end) at a time, so that a
+// failure stops the run at the step of the piece whose write fails.
+inline constexpr std::size_t kMaxLinesAtOnce = 8;
+void WriteTextLines(int file_number, const std::string_view* lines,
+                    const LineSteps* steps, std::size_t count);
 
 // Closes `file_number`; for a file open for writing, puts it in place of its
 // target. A number that is not open is left alone. Stops the run at

@@ -20,7 +20,8 @@ int OpenAtSystemCall(int dirfd, const char* path, int flags, unsigned mode) {
   return openat(dirfd, path, flags, static_cast<mode_t>(mode));
 }
 
-SystemCalls g_calls = {.write = ::write, .openat = OpenAtSystemCall};
+SystemCalls g_calls = {
+    .write = ::write, .writev = ::writev, .openat = OpenAtSystemCall};
 
 void Fill(const struct stat& st, FileInfo* info) {
   info->is_directory = S_ISDIR(st.st_mode);
@@ -199,6 +200,13 @@ int WriteAll(int fd, std::string_view bytes) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  return 0;
+}
+
+int WriteVector(int fd, const iovec* pieces, int count, std::size_t* wrote) {
+  ssize_t n = g_calls.writev(fd, pieces, count);
+  if (n < 0) return errno;
+  *wrote = static_cast<std::size_t>(n);
   return 0;
 }
 

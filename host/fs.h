@@ -6,6 +6,7 @@
 #define ZIRI_HOST_FS_H_
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <string>
@@ -120,6 +121,10 @@ int Read(int fd, char* buffer, std::size_t size, std::size_t* got);
 // takes nothing counts as ENOSPC. Retries on EINTR.
 int WriteAll(int fd, std::string_view bytes);
 
+// One gathering write of `count` pieces; `*wrote` is how many bytes it
+// took, which may be fewer than asked.
+int WriteVector(int fd, const iovec* pieces, int count, std::size_t* wrote);
+
 // Closes `fd`. EINTR counts as closed: Linux has released the descriptor.
 int Close(int fd);
 
@@ -167,6 +172,7 @@ int ListDirectory(int dirfd, EntryVisitor visit, void* context);
 // in-process.
 struct SystemCalls {
   ssize_t (*write)(int fd, const void* bytes, std::size_t size);
+  ssize_t (*writev)(int fd, const iovec* pieces, int count);
   int (*openat)(int dirfd, const char* path, int flags, unsigned mode);
 };
 // The calls in use; a test may change them and must restore them.

@@ -1,5 +1,6 @@
 #include "output/launch_batch.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "frame/locations.h"
@@ -54,7 +55,7 @@ void WriteLaunchBatch(const Text& output_directory, const Text& suffix,
       {L::kBatchLine5Text, L::kBatchLine5End},
       {L::kBatchLine6Text, L::kBatchLine6End},
   };
-  for (int i = 0; i < 6; ++i) WriteTextLine(kFileNumber, lines[i], kSteps[i]);
+  WriteTextLines(kFileNumber, lines, kSteps, std::size(lines));
   CloseTextFile(kFileNumber, L::kBatchClose);
 }
 

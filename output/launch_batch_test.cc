@@ -1,15 +1,18 @@
 #include "output/launch_batch.h"
 
 #include <gtest/gtest.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
-#include "tests/support/run_capture.h"
+#include "host/fs.h"
+#include "tests/support/in_process.h"
 
 namespace ziri {
 namespace {
-
-using testing::CaptureRun;
 
 TEST(LaunchBatchPathTest, JoinsDirectorySeparatorAndName) {
   struct {
@@ -49,6 +52,69 @@ TEST(LaunchBatchPathTest, EachJoinHasItsOwnLocation) {
         [&] { LaunchBatchPath(Text(c.directory_length, 'd'), c.suffix); });
     EXPECT_EQ(outcome.console, c.console);
     EXPECT_EQ(outcome.status, c.console.empty() ? testing::kDidNotEnd : 15);
+  }
+}
+
+// The first gathering write takes the first `g_take` bytes (and writes them
+// for real); every later write to the batch, gathering or not, fails with
+// `g_then`, or takes nothing when that is 0.
+std::size_t g_take = 0;
+int g_then = 0;
+int g_gathering_calls = 0;
+
+ssize_t FailOrTakeNothing() {
+  if (g_then == 0) return 0;
+  errno = g_then;
+  return -1;
+}
+
+ssize_t TakeSomeThenFail(int fd, const iovec* pieces, int count) {
+  if (g_gathering_calls++ > 0) return FailOrTakeNothing();
+  std::size_t left = g_take;
+  for (int i = 0; i < count && left > 0; ++i) {
+    std::size_t n = std::min(left, pieces[i].iov_len);
+    if (write(fd, pieces[i].iov_base, n) != static_cast<ssize_t>(n)) return -1;
+    left -= n;
+  }
+  return static_cast<ssize_t>(g_take);
+}
+
+// The error report still reaches standard error.
+ssize_t FailEveryWrite(int fd, const void* bytes, std::size_t size) {
+  if (fd == STDERR_FILENO) return write(fd, bytes, size);
+  return FailOrTakeNothing();
+}
+
+TEST(WriteLaunchBatchTest, AShortWriteStopsAtThePieceOfTheFirstByteNotWritten) {
+  // Lines 1 and 2 are 30 bytes with their line ends; the batch 210.
+  const Text launch_line = "WILDCAT /B 2400 7";
+  struct {
+    std::size_t take;
+    int then;
+    std::string console;
+  } cases[] = {
+      {40, ENOSPC, "\nError 61 at pgm-ctr: 631\n"},  // Inside line 3's text.
+      {73, ENOSPC, "\nError 61 at pgm-ctr: 632\n"},  // At its end.
+      {209, EIO, "\nError 72 at pgm-ctr: 662\n"},    // The last byte.
+      {0, 0, "\nError 61 at pgm-ctr: 611\n"},        // Nothing taken at all.
+      {73, 0, "\nError 61 at pgm-ctr: 632\n"},       // Then nothing.
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.take) + " bytes taken");
+    TempDir dir;
+    ScopedWorkingDirectory cwd(dir.path());
+    WriteFile(dir / "ZIRI.BAT", "old");
+    host::SystemCalls saved = host::SystemCallsForTesting();
+    host::SystemCallsForTesting().writev = TakeSomeThenFail;
+    host::SystemCallsForTesting().write = FailEveryWrite;
+    g_take = c.take;
+    g_then = c.then;
+    g_gathering_calls = 0;
+    auto outcome = CaptureRun([&] { WriteLaunchBatch(".", "", launch_line); });
+    host::SystemCallsForTesting() = saved;
+    EXPECT_EQ(outcome.console, c.console);
+    EXPECT_EQ(ReadFile(dir / "ZIRI.BAT"), "old");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"ZIRI.BAT"}));
   }
 }
 

@@ -809,11 +809,16 @@ ROWS = [
 
     # An error stop puts the batch right before it reports: a report that
     # stalls holds neither half a batch nor a hidden file, and SIGTERM ends
-    # the run. The fifth write is the third line's (a line is two writes).
+    # the run. The batch goes out in one gathering write; a file size limit
+    # of 30 bytes lets it take lines 1 and 2, then the file is full at line
+    # 3's text.
     Row("a failed write in place, the report into a full pipe",
-        SECOND_LINK, IM, 143, None, EMPTIED, needs="strace",
-        stderr_to="stalled", while_stalled=EMPTIED,
-        inject=("write", "ENOSPC", 5), timeout=5),
+        SECOND_LINK, IM, 143, None, EMPTIED, file_size_limit=30,
+        stderr_to="stalled", while_stalled=EMPTIED, timeout=5),
+    *[Row(f"a file size limit of {limit} bytes", WITH_OLD, IM, 61,
+          f"\nError 61 at pgm-ctr: {location}\n".encode(), OLD_KEPT,
+          file_size_limit=limit)
+      for limit, location in ((30, 631), (73, 632), (len(BATCH) - 1, 662))],
     Row("a failed rename, the report into a full pipe",
         WITH_OLD, IM, 143, None, OLD_KEPT, needs="strace",
         stderr_to="stalled", while_stalled=OLD_KEPT,
@@ -842,7 +847,7 @@ ROWS = [
           IM, 128 + sig, b"",
           [Holds("out/ZIRI.BAT", BATCH, same_inode=True),
            Holds("keep/COPY.BAT", BATCH, same_inode=True)],
-          needs="strace", inject=("write", f"signal={sig}", 3))
+          needs="strace", inject=("writev", f"signal={sig}", 1))
       for sig in (32, 33)],
 
     # A new batch never starts read-only.
