@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "frame/fields.h"
+#include "frame/name_walk.h"
 #include "frame/run_end.h"
 #include "handoff/mailer.h"
 #include "output/launch_batch.h"
@@ -35,6 +36,9 @@ void RunMainProgram(int argc, const char* const* argv) {
   const CommandLine command_line = TakeCommandLine(argc, argv);
   if (const MailerProfile* profile =
           FindMailerProfile(command_line.mailer_keyword)) {
+    // The batch is looked up after the hand-off file, often in the same
+    // current directory: one listing serves both.
+    ExpectWalkOf(command_line.output_directory);
     const Text launch_line =
         HandleMailer(*profile, command_line.rate_mode, command_line.suffix);
     WriteLaunchBatch(command_line.output_directory, command_line.suffix,

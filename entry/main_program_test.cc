@@ -1,17 +1,18 @@
 #include "entry/main_program.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "handoff/mailer.h"
-#include "tests/support/run_capture.h"
+#include "host/fs.h"
+#include "tests/support/in_process.h"
 
 namespace ziri {
 namespace {
-
-using testing::CaptureRun;
 
 // Runs TakeCommandLine on `args` (the program name is added).
 CommandLine Take(const std::vector<std::string>& args) {
@@ -76,6 +77,33 @@ TEST(DispatchTest, TheUpperCasedKeywordPicksTheProfile) {
       EXPECT_EQ(profile->keyword, c.profile);
     }
   }
+}
+
+// Counts the listings of the current directory.
+int g_listings_here = 0;
+int CountListingsHere(int dirfd, const char* path, int flags, unsigned mode) {
+  if (dirfd == AT_FDCWD && std::string(path) == "." &&
+      (flags & O_DIRECTORY) != 0 && (flags & O_PATH) == 0) {
+    ++g_listings_here;
+  }
+  return openat(dirfd, path, flags, static_cast<mode_t>(mode));
+}
+
+TEST(RunMainProgramTest, TheCurrentDirectoryIsListedOnceForHandOffAndBatch) {
+  TempDir dir;
+  ScopedWorkingDirectory cwd(dir.path());
+  WriteFile(dir / "dobbs.bat", "x 2400 y 7 /\r\n");
+  mkdir((dir / "out").c_str(), 0755);
+  host::SystemCalls saved = host::SystemCallsForTesting();
+  host::SystemCallsForTesting().openat = CountListingsHere;
+  g_listings_here = 0;
+  const char* argv[] = {"ziri", "out", "IM", "3"};
+  auto outcome = CaptureRun([&] { RunMainProgram(4, argv); });
+  host::SystemCallsForTesting() = saved;
+  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_EQ(ReadFile(dir / "out/ZIRI.BAT").value_or("").substr(0, 30),
+            "@ECHO OFF\r\nWILDCAT /B 2400 7\r\n");
+  EXPECT_EQ(g_listings_here, 1);
 }
 
 }  // namespace

@@ -41,17 +41,42 @@ std::string InCase(std::string_view component, bool upper) {
   return out;
 }
 
-// The case-blind matches of one component in a directory listing.
+// The case-blind matches, in byte order, of one name in a listing.
+struct Matches {
+  std::string wanted;
+  std::vector<std::string> spellings;
+};
+
+// The names looked for in one directory listing.
 struct Search {
-  std::string_view wanted;
-  std::vector<std::string> matches;
+  std::vector<Matches> names;
 };
 
 void ConsiderEntry(void* context, std::string_view entry, host::EntryKind) {
   auto* search = static_cast<Search*>(context);
-  if (EqualsIgnoringAsciiCase(entry, search->wanted)) {
-    search->matches.emplace_back(entry);
+  for (Matches& name : search->names) {
+    if (EqualsIgnoringAsciiCase(entry, name.wanted)) {
+      name.spellings.emplace_back(entry);
+    }
   }
+}
+
+// What the one listing of the current directory learnt for the names that
+// later walks of the run will look up there (ExpectWalkOf): only their
+// matches, not every name.
+struct CurrentDirectoryListing {
+  std::vector<std::string> expected;
+  bool listed = false;
+  std::vector<Matches> kept;
+};
+CurrentDirectoryListing g_current;
+
+const Matches* KeptMatches(std::string_view name) {
+  if (!g_current.listed) return nullptr;
+  for (const Matches& kept : g_current.kept) {
+    if (EqualsIgnoringAsciiCase(kept.wanted, name)) return &kept;
+  }
+  return nullptr;
 }
 
 ErrorNumber PathNotFound() {
@@ -100,6 +125,9 @@ class Walker {
                                    Found* found);
   bool ChooseTrusted(const std::vector<std::string>& matches, bool last,
                      const host::FileInfo& parent, Found* found) const;
+  int List(std::string_view component, std::vector<std::string>* matches);
+  int TakeMatch(const std::vector<std::string>& matches, bool last,
+                Found* found);
   std::optional<ErrorNumber> FollowLink(Found* found, bool last);
   void Enter(host::UniqueFd fd, const Found* found);
   bool AppendPath(std::string_view piece);
@@ -188,6 +216,33 @@ bool Walker::ChooseTrusted(const std::vector<std::string>& matches, bool last,
   return false;
 }
 
+// Lists the held directory for the case-blind matches of `component`, in
+// byte order. A listing of the current directory keeps the matches of the
+// names that later walks will look up there too. Returns 0 or the errno.
+int Walker::List(std::string_view component,
+                 std::vector<std::string>* matches) {
+  const bool current = walked_->directory.get() < 0;
+  Search search;
+  search.names.push_back({std::string(component), {}});
+  if (current) {
+    for (const std::string& name : g_current.expected) {
+      search.names.push_back({name, {}});
+    }
+  }
+  int err = host::ListDirectory(walked_->dirfd(), ConsiderEntry, &search);
+  if (err != 0) return err;
+  for (Matches& name : search.names) {
+    std::sort(name.spellings.begin(), name.spellings.end());
+  }
+  *matches = std::move(search.names.front().spellings);
+  if (current) {
+    g_current.listed = true;
+    g_current.kept.assign(std::make_move_iterator(search.names.begin() + 1),
+                          std::make_move_iterator(search.names.end()));
+  }
+  return 0;
+}
+
 // Finds the spelling of `component` in the held directory and looks it up.
 // With no match `found` says it does not exist, spelt as it is.
 std::optional<ErrorNumber> Walker::Match(std::string_view component, bool last,
@@ -201,20 +256,31 @@ std::optional<ErrorNumber> Walker::Match(std::string_view component, bool last,
     if (int status = EnsureInfo(found); status != 0) {
       return FailWithErrno(status);
     }
-    Search search{component, {}};
+    std::vector<std::string> matches;
     if (found->info.uid != host::EffectiveUserId() &&
         DirectoryStatus(*walked_, &parent) == 0 &&
         !host::IsTrustedEntry(found->info, *parent) &&
-        host::ListDirectory(walked_->dirfd(), ConsiderEntry, &search) == 0) {
-      std::sort(search.matches.begin(), search.matches.end());
-      ChooseTrusted(search.matches, last, *parent, found);
+        List(component, &matches) == 0) {
+      ChooseTrusted(matches, last, *parent, found);
     }
     return std::nullopt;
   }
   if (err != ENOENT) return FailWithErrno(err);
 
-  Search search{component, {}};
-  int listed = host::ListDirectory(walked_->dirfd(), ConsiderEntry, &search);
+  // What an earlier listing of the current directory kept is used once; a
+  // kept spelling no longer there is looked up again, never taken as
+  // missing.
+  const Matches* kept =
+      walked_->directory.get() < 0 ? KeptMatches(component) : nullptr;
+  if (kept != nullptr && kept->spellings.empty()) kept = nullptr;
+  std::vector<std::string> matches;
+  if (kept != nullptr) {
+    matches = kept->spellings;
+    err = TakeMatch(matches, last, found);
+    if (err == 0) return std::nullopt;
+    if (err != ENOENT) return FailWithErrno(err);
+  }
+  int listed = List(component, &matches);
   if (listed == ENOENT || listed == ENOTDIR) return Fail(PathNotFound());
   if (listed == EACCES) {
     // A directory that may be searched but not listed: the two spellings a
@@ -227,19 +293,28 @@ std::optional<ErrorNumber> Walker::Match(std::string_view component, bool last,
     }
   }
   if (listed != 0) return Fail(ForErrno(listed));
+  err = TakeMatch(matches, last, found);
+  if (err == 0) return std::nullopt;
+  // No match, or gone since the listing: a new entry, spelt as asked.
   *found = Found{};
   found->spelling = exact;
-  if (search.matches.empty()) return std::nullopt;
-  std::sort(search.matches.begin(), search.matches.end());
-  if (search.matches.size() > 1 && DirectoryStatus(*walked_, &parent) == 0 &&
-      host::IsSharedDirectory(*parent) &&
-      ChooseTrusted(search.matches, last, *parent, found)) {
-    return std::nullopt;
-  }
-  err = Probe(search.matches.front(), last, found);
-  if (err == ENOENT) found->spelling = exact;  // Gone since the listing.
-  if (err != 0 && err != ENOENT) return FailWithErrno(err);
+  if (err != ENOENT) return FailWithErrno(err);
   return std::nullopt;
+}
+
+// Looks up the match to take from `matches` (in byte order): the first, or
+// in a shared directory with more than one the first trusted one. Returns
+// 0, ENOENT when there is none (any more), or the errno.
+int Walker::TakeMatch(const std::vector<std::string>& matches, bool last,
+                      Found* found) {
+  const host::FileInfo* parent = nullptr;
+  if (matches.size() > 1 && DirectoryStatus(*walked_, &parent) == 0 &&
+      host::IsSharedDirectory(*parent) &&
+      ChooseTrusted(matches, last, *parent, found)) {
+    return 0;
+  }
+  if (matches.empty()) return ENOENT;
+  return Probe(matches.front(), last, found);
 }
 
 // Judges the link `found` and walks on into its target: refused (75) in a
@@ -389,6 +464,21 @@ std::optional<ErrorNumber> Walker::Run(std::string_view name) {
 }
 
 }  // namespace
+
+void ExpectWalkOf(std::string_view name) {
+  g_current = CurrentDirectoryListing{};
+  if (name.empty() || IsSeparator(name.front())) return;
+  std::size_t at = 0;
+  while (at < name.size()) {
+    std::size_t end = at;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    std::string_view component = name.substr(at, end - at);
+    at = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component != "..") g_current.expected.emplace_back(component);
+    return;
+  }
+}
 
 int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
   if (!walked.directory_known) {

@@ -36,6 +36,12 @@ struct WalkedName {
   int dirfd() const { return directory.AsDirectory(); }
 };
 
+// Tells the walk of a name that a later walk of the run will take: the
+// first listing of the current directory keeps the matches of that name's
+// first component there too, so that the directory is listed once for both.
+// Forgets what an earlier call asked for.
+void ExpectWalkOf(std::string_view name);
+
 // The status of `walked.directory`, asked at most once. Returns 0 or the
 // errno.
 int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
