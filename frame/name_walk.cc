@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,7 @@ std::string InCase(std::string_view component, bool upper) {
 
 // The case-blind matches, in byte order, of one name in a listing.
 struct Matches {
-  std::string wanted;
+  std::string_view wanted;
   std::vector<std::string> spellings;
 };
 
@@ -137,31 +138,32 @@ class Walker {
   // The components still to walk, the next one last; `literal` for those
   // from a link's target, which are spelt as they are.
   struct Pending {
-    std::string text;
+    std::string_view text;  // In the name walked or in `link_texts_`.
     bool literal;
   };
   std::vector<Pending> todo_;
+  // The targets of the links followed, which `todo_` points into.
+  std::deque<std::string> link_texts_;
   int hops_ = 0;
 };
 
+// Puts the components of `text` on the stack, the first one on top. A
+// link's target is separated by "/" only.
 void Walker::Push(std::string_view text, bool literal) {
-  std::vector<Pending> pieces;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    if (IsSeparator(text[at]) && (!literal || text[at] == '/')) {
-      ++at;
+  auto separates = [literal](char c) {
+    return literal ? c == '/' : IsSeparator(c);
+  };
+  std::size_t end = text.size();
+  while (end > 0) {
+    if (separates(text[end - 1])) {
+      --end;
       continue;
     }
-    std::size_t end = at;
-    while (end < text.size() &&
-           !(literal ? text[end] == '/' : IsSeparator(text[end]))) {
-      ++end;
-    }
-    pieces.push_back({std::string(text.substr(at, end - at)), literal});
-    at = end;
+    std::size_t begin = end;
+    while (begin > 0 && !separates(text[begin - 1])) --begin;
+    todo_.push_back({text.substr(begin, end - begin), literal});
+    end = begin;
   }
-  todo_.insert(todo_.end(), std::make_move_iterator(pieces.rbegin()),
-               std::make_move_iterator(pieces.rend()));
 }
 
 // Looks `spelling` up in the held directory: the status of a final entry,
@@ -223,7 +225,7 @@ int Walker::List(std::string_view component,
                  std::vector<std::string>* matches) {
   const bool current = walked_->directory.get() < 0;
   Search search;
-  search.names.push_back({std::string(component), {}});
+  search.names.push_back({component, {}});
   if (current) {
     for (const std::string& name : g_current.expected) {
       search.names.push_back({name, {}});
@@ -352,7 +354,7 @@ std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
     walked_->link_owner = link.uid;
   }
   if (++hops_ > kMaxLinkHops) return FailWithErrno(ELOOP);
-  std::string target;
+  std::string& target = link_texts_.emplace_back();
   if (int err = host::ReadLink(found->fd.get(), &target); err != 0) {
     return FailWithErrno(err);
   }
@@ -431,7 +433,7 @@ std::optional<ErrorNumber> Walker::Run(std::string_view name) {
     }
     Found found;
     if (next.literal) {
-      int err = Probe(next.text, last, &found);
+      int err = Probe(std::string(next.text), last, &found);
       if (err != 0 && err != ENOENT) return FailWithErrno(err);
     } else if (auto error = Match(next.text, last, &found)) {
       return error;
