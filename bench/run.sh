@@ -4,6 +4,9 @@
 # same job with plain system calls (the floor), /bin/true and the job as a sh
 # + awk script. Instructions come from callgrind (repeatable), wall times
 # from rounds that run each command once in turn, peak memory from GNU time.
+# Then the same under an empty environment, the system calls of one run
+# (strace, where installed) and the typical job in a current directory of
+# 100,000 entries.
 # Usage: bench/run.sh [ROUNDS]    (needs gcc, valgrind, awk, /usr/bin/time)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -68,3 +71,42 @@ printf '\nwall-time ratios (of the medians above, %s rounds of the five runs):\n
 printf '  ziri / floor, typical job:        %s\n' "$(ratio "$floor_us" "$ziri_us")"
 printf '  sh + awk / ziri, typical job:     %s\n' "$(ratio "$ziri_us" "$awk_us")"
 printf '  ziri 32,750-byte line / typical:  %s\n' "$(ratio "$ziri_us" "$big_us")"
+
+# Under an empty environment: the C library's start-up, which both programs
+# pay, reads the environment, and the difference is then ziri's own.
+bare() {  # DIR COMMAND... -> user-space instructions under env -i
+  (cd "$1" && shift && env -i "$(command -v valgrind)" --tool=callgrind \
+    --callgrind-out-file="$work/cg.bare" "$@" 2>&1 >/dev/null) |
+    awk '/Collected :/ { print $NF }'
+}
+floor_bare=$(bare "$t" "$work/floor" floor IM 3)
+ziri_bare=$(bare "$t" "$ziri" ziri IM 3)
+printf '\nuser-space instructions under env -i, typical job: floor %s, ziri %s (%s above the floor)\n' \
+  "$floor_bare" "$ziri_bare" "$((ziri_bare - floor_bare))"
+
+# System calls of one typical run, execve included.
+calls() {  # DIR COMMAND... -> system calls of the command
+  (cd "$1" && shift && strace -f -c -o "$work/calls" "$@" >/dev/null 2>&1)
+  awk '$NF == "total" { print $4 }' "$work/calls"
+}
+if command -v strace >/dev/null; then
+  printf 'system calls, typical job: floor %s, ziri %s\n' \
+    "$(calls "$t" "$work/floor" floor IM 3)" "$(calls "$t" "$ziri" ziri IM 3)"
+fi
+
+# A current directory of 100,000 entries with lower-case names, where the
+# hand-off file and OUTDIR are spelt lower-case too: each lookup lists it.
+d=$work/crowded
+mkdir -p "$d/ziri"
+cp "$t/dobbs.bat" "$d/dobbs.bat"
+(cd "$d" && seq -f 'entry%06g.txt' 1 100000 | xargs touch)
+per_run=$(cd "$d" && "$work/pairs" 20 -- "$d" "$ziri" ziri IM 3 | awk '{ print $1 }')
+printf '\na current directory of 100,000 entries, typical job:\n'
+printf '  median wall per run: %s us; peak RSS: %s KiB' "$per_run" \
+  "$(memory "$d" "$ziri" ziri IM 3)"
+if command -v strace >/dev/null; then
+  (cd "$d" && strace -f -c -o "$work/calls" -e trace=getdents64 "$ziri" ziri IM 3)
+  printf '; getdents64 calls: %s' \
+    "$(awk '$NF == "getdents64" { print $(NF-1) }' "$work/calls")"
+fi
+printf '\n'
