@@ -6,7 +6,9 @@ A normal run is traced first, in three ways of writing the batch: replacing
 it through a file without a name (the usual way), replacing it through a
 named hidden file (where the directory refuses unnamed files, forced by
 failing that open with EOPNOTSUPP), and in place (the batch has a second
-hard link). Every open, read, write, getdents, stat, access, link, rename,
+hard link); as root also replacing another user's batch, whose owner the
+new one gets back (or, where that is refused, written in place: either
+way the batch keeps its owner). Every open, read, write, getdents, stat, access, link, rename,
 close, chmod, chown, lock, dup and truncate that the program makes after
 installing its handlers is then failed on its own with strace's fault
 injection; a failure that a retry or a second way works around is also
@@ -92,7 +94,7 @@ INJECT = {
     "rename": ["EXDEV", "EACCES", "ENOENT"],
     "close": ["EIO", "EINTR"],
     "chmod": ["EIO", "EPERM", "ENOSYS"],
-    "chown": ["EIO"],
+    "chown": ["EIO", "EPERM", "EINVAL", "EOVERFLOW"],
     "lock": ["EAGAIN", "ENOLCK"],
     "dup": ["EMFILE"],
     "truncate": ["EIO"],
@@ -116,6 +118,8 @@ OK = "ok"  # The run must succeed with the whole new batch.
 LOOKUP = "the step of the name looked up"
 PIECE = "the step of the piece written"
 
+# Owner and group of another user's batch.
+OTHER_ID = 65534
 HANDOFF_NAME = r"(?i)dobbs\.bat"
 HIDDEN_NAME = r"\.ziri-[a-z]{12}\.tmp"
 NEW_FILE = ("unnamed", "named")  # The new batch, before it is in place.
@@ -177,6 +181,12 @@ STEPS = [
     Row("open", "directory", HIDDEN_NAME, ("O_CREAT", "O_EXCL"), 602, {},
         gives="named"),
     Row("stat", NEW_FILE, "", (), 602, {}),
+    # The old batch's mode and owner, set back right after the file is
+    # made. A file system that keeps no modes refuses the mode; where the
+    # owner may not be set back the batch is written in place instead.
+    Row("chmod", "unnamed", "", (), 602, {"EPERM": OK, "ENOSYS": OK}),
+    Row("chown", NEW_FILE, "", (), 602,
+        {"EPERM": OK, "EINVAL": OK, "EOVERFLOW": OK}),
     Row("write", BATCH_FILE, "", (), PIECE, {}),
     # The named file's mode, set at the close; a file system that keeps no
     # modes refuses it.
@@ -212,7 +222,7 @@ STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
 STRINGS = ["-s", "256"]
 
 
-def prepare(root, in_place):
+def prepare(root, in_place, owner=None):
     work = os.path.join(root, "work")
     if os.path.exists(work):
         shutil.rmtree(work)
@@ -224,6 +234,9 @@ def prepare(root, in_place):
         f.write(OLD_BATCH)
     if in_place:
         os.link(batch, os.path.join(work, "out", "LINK.BAT"))
+    if owner:
+        os.chown(batch, *owner)
+        os.chmod(batch, 0o664)
     return work
 
 
@@ -365,13 +378,33 @@ def injections(call):
             errno_name]
 
 
-def matrix(ziri, root, label, in_place, extra, skipped_call):
+class Way(NamedTuple):
+    label: str
+    in_place: bool  # The batch has a second name.
+    extra: list  # strace arguments for every run.
+    # The name of the call that `extra` injects into: strace keeps one
+    # injection per call name.
+    skipped_call: str = None
+    # (uid, gid) of the old batch: another user's, to be set back.
+    owner: tuple = None
+    # The kinds of call to fail; None for all.
+    kinds: tuple = None
+
+
+def owner_kept(work, owner):
+    st = os.stat(os.path.join(work, "out", "ZIRI.BAT"))
+    return not owner or (st.st_uid, st.st_gid) == owner
+
+
+def matrix(ziri, root, way):
+    label, in_place, extra = way.label, way.in_place, way.extra
     failures = []
-    work = prepare(root, in_place)
+    work = prepare(root, in_place, way.owner)
     trace = os.path.join(root, "trace")
     status, err = run(ziri, work, STRINGS + extra, trace)
     entries, batch = entries_and_batch(work)
-    if status != 0 or err or batch != NEW_BATCH:
+    if (status != 0 or err or batch != NEW_BATCH
+            or not owner_kept(work, way.owner)):
         return [f"{label}: the normal run failed: {status} {err!r}"], 0
     with open(trace, encoding="latin-1") as f:
         calls, unknown = classify(f.read().splitlines())
@@ -379,13 +412,11 @@ def matrix(ziri, root, label, in_place, extra, skipped_call):
                  for what in unknown]
     injected = 0
     for call in calls:
-        if call.name == skipped_call:
-            # strace keeps one injection per call name, and the one that
-            # refuses the unnamed file is taken; the unit tests fail the
-            # named file's open in-process.
+        if call.name == way.skipped_call or (
+                way.kinds and KIND_OF[call.name] not in way.kinds):
             continue
         for errno_name, when, outcome in injections(call):
-            work = prepare(root, in_place)
+            work = prepare(root, in_place, way.owner)
             status, err = run(ziri, work, extra + [
                 "-e", f"inject={call.name}:error={errno_name}:when={when}"])
             injected += 1
@@ -395,6 +426,9 @@ def matrix(ziri, root, label, in_place, extra, skipped_call):
                 "ZIRI.BAT"]
             if entries != want_entries:
                 failures.append(f"{row}: left {entries}")
+            if not owner_kept(work, way.owner):
+                failures.append(f"{row}: the batch no longer belongs to "
+                                f"{way.owner}")
             if outcome == OK:
                 if status != 0 or err or batch != NEW_BATCH:
                     failures.append(f"{row}: expected success, got status "
@@ -585,29 +619,41 @@ def main():
     injected = 0
     runs = 0
     write_number, why = system_call_number("write")
+    skipped = []
     with tempfile.TemporaryDirectory(prefix="ziri-faults-") as root:
         named, tmpfile_call = named_args(ziri, root)
-        for label, in_place, extra, skipped_call in (
-                ("replace", False, [], None),
-                ("named", False, named, tmpfile_call),
-                ("in place", True, [], None)):
-            found, count = matrix(ziri, root, label, in_place, extra,
-                                  skipped_call)
+        ways = [Way("replace", False, []),
+                # The unit tests fail the named file's open in-process.
+                Way("named", False, named, tmpfile_call),
+                Way("in place", True, [])]
+        if os.geteuid() == 0:
+            # Another user's batch, replaced with its owner set back: the
+            # calls that this adds to the usual way.
+            ways.append(Way("owner set back", False, [],
+                            owner=(OTHER_ID, OTHER_ID),
+                            kinds=("chmod", "chown")))
+        else:
+            skipped.append("another user's batch: it takes root to make")
+        for way in ways:
+            found, count = matrix(ziri, root, way)
             failures += found
             injected += count
         if write_number is not None:
             found, runs = signal_runs(ziri, root, write_number)
             failures += found
+        else:
+            # The runs are held up in a write, which only its number shows.
+            skipped.append(f"the signal runs: no number of write on this "
+                           f"machine ({why})")
     for failure in failures:
         print("FAIL", failure)
+    for part in skipped:
+        print("skipped:", part)
     print(f"{injected} injections and {runs} signal runs, "
           f"{len(failures)} failed")
-    if write_number is None:
-        # The runs are held up in a write, which only its number shows.
-        print("the signal runs were skipped: no number of write on this "
-              f"machine ({why})")
-        return 1 if failures else SKIP
-    return 1 if failures else 0
+    if failures:
+        return 1
+    return SKIP if skipped else 0
 
 
 if __name__ == "__main__":
