@@ -55,7 +55,10 @@ TEST(TakeCommandLineTest, TheCommandTextHoldsUpTo32750Bytes) {
 
   auto too_long = CaptureRun([&] { Take({directory, "IM", "34"}); });
   EXPECT_EQ(too_long.status, 15);
-  EXPECT_EQ(too_long.console, "\nError 15 at pgm-ctr: 101\n");
+  EXPECT_EQ(too_long.console,
+            Report(15, 101,
+                   "joining the arguments into the command text: longer "
+                   "than 32,750 bytes"));
 }
 
 TEST(DispatchTest, TheUpperCasedKeywordPicksTheProfile) {

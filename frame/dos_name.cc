@@ -1,5 +1,6 @@
 #include "frame/dos_name.h"
 
+#include "frame/failure_detail.h"
 #include "frame/run_end.h"
 
 namespace ziri {
@@ -15,11 +16,13 @@ Text ApplyFileNameRules(std::string_view name, Location location) {
   Text ruled = MakeText(name.substr(0, kMaxFileNameLength), location);
   for (char& c : ruled) c = UpperAscii(c);
   if (ruled.empty() || ruled.find_first_of("*?") != Text::npos) {
+    NoteCause(ruled.empty() ? cause::kEmptyName : cause::kWildcard);
     StopWithError(ErrorNumber::kBadFileName, location);
   }
   // Only a device name, which its first five bytes decide, may be longer:
   // cutting any other name would reach a different file.
   if (name.size() > kMaxFileNameLength && DeviceOf(ruled) == Device::kNone) {
+    NoteCause(cause::kNameTooLong);
     StopWithError(ErrorNumber::kBadFileName, location);
   }
   return ruled;

@@ -23,14 +23,23 @@ TEST(ApplyFileNameRulesTest, UpperCasesOnlyAsciiLetters) {
 }
 
 TEST(ApplyFileNameRulesTest, EmptyWildcardOrTooLongIsError64) {
-  const std::string names[] = {"", "dobbs*.bat", "ZIRI?.BAT", "*",
-                               std::string(256, 'x')};
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
+  struct {
+    std::string name;
+    std::string cause;
+  } cases[] = {
+      {"", "an empty name"},
+      {"dobbs*.bat", "a name with * or ?"},
+      {"ZIRI?.BAT", "a name with * or ?"},
+      {"*", "a name with * or ?"},
+      {std::string(256, 'x'), "name longer than 255 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto outcome = CaptureRun(
-        [&] { ApplyFileNameRules(name, Location::kFdmlHandoffOpen); });
+        [&] { ApplyFileNameRules(c.name, Location::kFdmlHandoffOpen); });
     EXPECT_EQ(outcome.status, 64);
-    EXPECT_EQ(outcome.console, "\nError 64 at pgm-ctr: 502\n");
+    EXPECT_EQ(outcome.console,
+              Report(64, 502, "FDML: opening the hand-off file: " + c.cause));
   }
 }
 

@@ -78,7 +78,10 @@ TEST(SplitFieldsTest, AFieldPastTheTextLimitIsError15) {
     SplitFields(source, fields, 1, count, " ", Location::kFdswSplitHandoff);
   });
   EXPECT_EQ(outcome.status, 15);
-  EXPECT_EQ(outcome.console, "\nError 15 at pgm-ctr: 405\n");
+  EXPECT_EQ(outcome.console,
+            testing::Report(15, 405,
+                            "FDSW: splitting the hand-off line into fields: "
+                            "longer than 32,750 bytes"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "frame/failure_detail.h"
 #include "frame/run_end.h"
 #include "frame/system_errors.h"
 #include "frame/write_plan.h"
@@ -10,7 +11,7 @@ namespace ziri {
 namespace {
 
 [[noreturn]] void Fail(int err, Location location) {
-  StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
+  StopWithErrno(err, Transfer::kWrite, location);
 }
 
 // Opens the judged entry again in its held directory. A link found there
@@ -20,7 +21,7 @@ void OpenJudged(OutputFile& out, bool nonblocking, Location location) {
   int fd = -1;
   int err = host::OpenExistingForWriting(target.dirfd(), target.name,
                                          nonblocking, &fd);
-  if (err == ELOOP) err = EACCES;
+  if (err == ELOOP) StopWithRefusal(cause::kChanged, location);
   if (err != 0) FailOpeningForWriting(err, location);
   out.fd = fd;
   host::FileInfo opened;
@@ -28,7 +29,7 @@ void OpenJudged(OutputFile& out, bool nonblocking, Location location) {
     Fail(status, location);
   }
   if (!host::SameFile(opened, target.entry)) {
-    StopWithError(MapSystemError(SystemErrorCode::kAccessDenied), location);
+    StopWithRefusal(cause::kChanged, location);
   }
 }
 
@@ -42,6 +43,7 @@ void OpenInPlace(OutputFile& out, Location location) {
   OpenJudged(out, false, location);
   if (int err = host::LockExclusive(out.fd); err != 0) {
     if (err == EWOULDBLOCK) {
+      NoteCause(cause::kLocked);
       StopWithError(MapSystemError(SystemErrorCode::kLockViolation), location);
     }
     Fail(err, location);

@@ -18,7 +18,7 @@ constexpr char kEndOfFile = 0x1A;
 bool LineReader::Refill(Location location) {
   std::size_t got = 0;
   if (int err = read_(source_, buffer_, sizeof buffer_, &got); err != 0) {
-    StopWithError(ErrorNumberForErrno(err, Transfer::kRead), location);
+    StopWithErrno(err, Transfer::kRead, location);
   }
   begin_ = 0;
   end_ = got;

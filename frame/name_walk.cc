@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/failure_detail.h"
 #include "frame/system_errors.h"
 
 namespace ziri {
@@ -112,11 +113,18 @@ class Walker {
   // Every failure behind another user's link is the same refusal, so that
   // the link's owner learns nothing of what lies behind it.
   std::optional<ErrorNumber> Fail(ErrorNumber error) const {
-    return walked_->link_owner ? AccessDenied() : error;
+    if (!walked_->link_owner) return error;
+    NoteCause(cause::kOthersLink);
+    return AccessDenied();
   }
   std::optional<ErrorNumber> FailWithErrno(int err) const {
+    NoteErrnoCause(err);
     return Fail(err == ENOENT || err == ENOTDIR ? PathNotFound()
                                                 : ForErrno(err));
+  }
+  std::optional<ErrorNumber> Refuse(std::string_view refusal) const {
+    NoteCause(refusal);
+    return Fail(AccessDenied());
   }
 
   void Push(std::string_view text, bool literal);
@@ -283,7 +291,7 @@ std::optional<ErrorNumber> Walker::Match(std::string_view component, bool last,
     if (err != ENOENT) return FailWithErrno(err);
   }
   int listed = List(component, &matches);
-  if (listed == ENOENT || listed == ENOTDIR) return Fail(PathNotFound());
+  if (listed == ENOENT || listed == ENOTDIR) return FailWithErrno(listed);
   if (listed == EACCES) {
     // A directory that may be searched but not listed: the two spellings a
     // DOS-minded writer uses can still be looked up one by one.
@@ -294,7 +302,7 @@ std::optional<ErrorNumber> Walker::Match(std::string_view component, bool last,
       }
     }
   }
-  if (listed != 0) return Fail(ForErrno(listed));
+  if (listed != 0) return FailWithErrno(listed);
   err = TakeMatch(matches, last, found);
   if (err == 0) return std::nullopt;
   // No match, or gone since the listing: a new entry, spelt as asked.
@@ -336,20 +344,21 @@ std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
     if (int err = host::FileStatus(fd, &found->info); err != 0) {
       return FailWithErrno(err);
     }
-    if (!found->info.is_symlink) return Fail(AccessDenied());  // Swapped.
+    if (!found->info.is_symlink) return Refuse(cause::kChanged);
   }
   const host::FileInfo& link = found->info;
   const host::FileInfo* parent = nullptr;
   if (int err = DirectoryStatus(*walked_, &parent); err != 0) {
     return FailWithErrno(err);
   }
-  if (!host::IsTrustedEntry(link, *parent)) return Fail(AccessDenied());
+  if (!host::IsTrustedEntry(link, *parent)) return Refuse(cause::kOthersLink);
   if (link.links > 1 && HardLinkProvesNothing(link, *parent)) {
-    return Fail(AccessDenied());
+    return Refuse(cause::kUntrustedLink);
   }
   if (host::IsForeign(link.uid)) {
     if (walked_->link_owner && *walked_->link_owner != link.uid) {
-      return AccessDenied();  // Nothing can belong to two other users.
+      // Nothing can belong to two other users.
+      return Refuse(cause::kOthersLink);
     }
     walked_->link_owner = link.uid;
   }
@@ -400,6 +409,7 @@ std::optional<ErrorNumber> Walker::EndAtDirectory() {
 std::optional<ErrorNumber> Walker::Run(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
       UpperAscii(name[0]) <= 'Z') {
+    NoteCause(cause::kDriveLetter);
     return MapSystemError(SystemErrorCode::kInvalidDrive);
   }
   if (!name.empty() && IsSeparator(name[0])) {

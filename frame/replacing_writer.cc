@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/failure_detail.h"
 #include "frame/run_end.h"
 #include "frame/system_errors.h"
 #include "frame/write_plan.h"
@@ -37,8 +38,10 @@ bool KeepsNoModes(int err) {
 // was removed meanwhile.
 [[noreturn]] void FailAtClose(int err, Location location) {
   if (err == ENOENT) {
+    NoteErrnoCause(err);
     StopWithError(MapSystemError(SystemErrorCode::kPathNotFound), location);
   }
+  if (err == EEXIST) NoteCause(cause::kNoHiddenName);
   StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
 }
 
@@ -110,6 +113,10 @@ int OpenReplacement(OutputFile& out, bool copy_identity, Location location) {
     err = CreateHidden(out, &fd);
   }
   if (err == EACCES || err == EPERM) return err;
+  if (err == EEXIST) {
+    NoteCause(cause::kNoHiddenName);
+    StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
+  }
   if (err != 0) FailOpeningForWriting(err, location);
   out.fd = fd;
   out.replacing = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "frame/failure_detail.h"
 #include "host/console.h"
 #include "host/process.h"
 #include "host/signals.h"
@@ -44,10 +45,15 @@ void StopWithError(ErrorNumber error, Location location) {
   // signals let through again): the console may stall, and the run must be
   // safe to kill while it waits.
   host::RunProcessEndCleanup();
-  // The report is the last thing the run says; if the console cannot take
-  // it there is nowhere else to say so, and the exit status still tells.
+  // The report is the last thing the run says, with the line that says in
+  // words what failed; if the console cannot take them there is nowhere
+  // else to say so, and the exit status still tells.
   host::WriteStandardError(
       std::string_view(report, static_cast<std::size_t>(end - report)));
+  char cause[kMaxCauseLine];
+  host::WriteStandardError(
+      std::string_view(cause, FormatCauseLine(error, location, cause)));
+  ForgetFailureDetail();
   EndRunWithStatus(static_cast<int>(error));
 }
 

@@ -15,19 +15,24 @@ TEST(StopWithErrorTest, ReportsNumberAndLocation) {
     StopWithError(ErrorNumber::kFileNotFound, Location::kImHandoffOpen);
   });
   EXPECT_EQ(outcome.status, 53);
-  EXPECT_EQ(outcome.console, "\nError 53 at pgm-ctr: 202\n");
+  // With nothing said of the step, the error number's meaning stands in.
+  EXPECT_EQ(
+      outcome.console,
+      testing::Report(53, 202, "IM: opening the hand-off file: no such file"));
   auto largest = CaptureRun([] {
     StopWithError(ErrorNumber::kDeviceNotSupported, Location{4294967295u});
   });
   EXPECT_EQ(largest.status, 244);
-  EXPECT_EQ(largest.console, "\nError 244 at pgm-ctr: 4294967295\n");
+  EXPECT_EQ(largest.console,
+            testing::Report(244, 4294967295u,
+                            "the run: a device this host does not have"));
 }
 
 TEST(StopWithErrorTest, LeavesOutTheLocationWhenItIsZero) {
   auto outcome =
       CaptureRun([] { StopWithError(ErrorNumber::kDiskFull, Location{0}); });
   EXPECT_EQ(outcome.status, 61);
-  EXPECT_EQ(outcome.console, "\nError 61\n");
+  EXPECT_EQ(outcome.console, "\nError 61\nziri: the run: disk full\n");
 }
 
 TEST(ActOnBreakRequestTest, EndsSilentlyOnlyWhenRequestedAndClearsIt) {

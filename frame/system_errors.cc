@@ -2,6 +2,9 @@
 
 #include <cerrno>
 
+#include "frame/failure_detail.h"
+#include "frame/run_end.h"
+
 namespace ziri {
 namespace {
 
@@ -101,6 +104,16 @@ ErrorNumber ErrorNumberForErrno(int err, Transfer transfer) {
       break;
   }
   return MapSystemError(code);
+}
+
+void StopWithErrno(int err, Transfer transfer, Location location) {
+  NoteErrnoCause(err);
+  StopWithError(ErrorNumberForErrno(err, transfer), location);
+}
+
+void StopWithRefusal(std::string_view refusal, Location location) {
+  NoteCause(refusal);
+  StopWithError(MapSystemError(SystemErrorCode::kAccessDenied), location);
 }
 
 }  // namespace ziri

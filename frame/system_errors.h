@@ -3,7 +3,10 @@
 #ifndef ZIRI_FRAME_SYSTEM_ERRORS_H_
 #define ZIRI_FRAME_SYSTEM_ERRORS_H_
 
+#include <string_view>
+
 #include "frame/error_numbers.h"
+#include "frame/locations.h"
 
 namespace ziri {
 
@@ -45,6 +48,14 @@ enum class Transfer { kRead, kWrite };
 // full disk or file-size limit to 61, everything else through
 // MapSystemError. ENOENT here means the last component is missing.
 ErrorNumber ErrorNumberForErrno(int err, Transfer transfer);
+
+// The error stop for the errno `err`: its error number, with the system's
+// message for it as the cause.
+[[noreturn]] void StopWithErrno(int err, Transfer transfer, Location location);
+
+// The error stop for one of the program's own refusals (75), with `refusal`
+// as the cause.
+[[noreturn]] void StopWithRefusal(std::string_view refusal, Location location);
 
 }  // namespace ziri
 

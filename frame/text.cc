@@ -1,5 +1,6 @@
 #include "frame/text.h"
 
+#include "frame/failure_detail.h"
 #include "frame/run_end.h"
 
 namespace ziri {
@@ -44,6 +45,7 @@ Text ConcatText(std::string_view left, std::string_view right,
 
 void AppendText(Text& text, std::string_view more, Location location) {
   if (more.size() > kMaxTextLength - text.size()) {
+    NoteCause("longer than 32,750 bytes");
     StopWithError(ErrorNumber::kStringTooLong, location);
   }
   GuardMemory(location, [&] { text.append(more); });
@@ -60,6 +62,7 @@ Text MakeText(std::string_view bytes, Location location) {
 }
 
 void StopForLackOfMemory(Location location) {
+  NoteCause("out of memory");
   StopWithError(ErrorNumber::kOutOfMemory, location);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frame/dos_name.h"
+#include "frame/failure_detail.h"
 #include "frame/in_place_writer.h"
 #include "frame/line_reader.h"
 #include "frame/name_walk.h"
@@ -45,10 +46,6 @@ int ReadFromDescriptor(void* source, char* buffer, std::size_t size,
   return host::Read(*static_cast<int*>(source), buffer, size, got);
 }
 
-[[noreturn]] void Deny(Location location) {
-  StopWithError(MapSystemError(SystemErrorCode::kAccessDenied), location);
-}
-
 void CheckFree(int file_number, Location location) {
   if (file_number != kFileNumber) {
     StopWithError(ErrorNumber::kBadFileNumber, location);
@@ -67,8 +64,12 @@ void CheckOpen(int file_number, Mode mode, Location location) {
   if (g_file.mode != mode) StopWithError(ErrorNumber::kBadFileMode, location);
 }
 
+// Walks `ruled`; from then on a failure names the path as it was resolved,
+// or where another user's link was followed the name as the command gave
+// it (noted when the open began).
 void WalkOrStop(const Text& ruled, WalkedName* walked, Location location) {
   if (auto error = WalkDosName(ruled, walked)) StopWithError(*error, location);
+  if (!walked->link_owner) NoteFailureName(walked->path);
 }
 
 void Reset() {
@@ -108,7 +109,7 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
   if (err == 0) return;
   // The directory takes no new entry, or the old owner cannot be set back:
   // the batch itself may still be written, as its owner would.
-  if (out.target.exists && MayUseInPlace(out.target, true, location)) {
+  if (out.target.exists && WhyNotInPlace(out.target, true, location).empty()) {
     g_file.way = WriteWay::kInPlace;
     OpenInPlace(out, location);
     return;
@@ -124,35 +125,38 @@ void OpenDiskFileForReading(const Text& ruled, Location location) {
   WalkedName walked;
   WalkOrStop(ruled, &walked, location);
   if (!walked.exists) {
-    StopWithError(walked.link_owner
-                      ? MapSystemError(SystemErrorCode::kAccessDenied)
-                      : MapSystemError(SystemErrorCode::kFileNotFound),
-                  location);
+    if (walked.link_owner) StopWithRefusal(cause::kOthersLink, location);
+    NoteErrnoCause(ENOENT);
+    StopWithError(MapSystemError(SystemErrorCode::kFileNotFound), location);
   }
-  if (walked.entry.is_directory || !MayUseInPlace(walked, false, location)) {
-    Deny(location);
+  if (walked.entry.is_directory) StopWithRefusal(cause::kIsDirectory, location);
+  if (auto why = WhyNotInPlace(walked, false, location); !why.empty()) {
+    StopWithRefusal(why, location);
   }
   int fd;
   if (int err = host::OpenForReading(walked.dirfd(), walked.name, &fd);
       err != 0) {
     // A link found now was put in place of the file since it was judged.
-    if (err == ELOOP || walked.link_owner) Deny(location);
-    StopWithError(ErrorNumberForErrno(err, Transfer::kRead), location);
+    if (err == ELOOP) StopWithRefusal(cause::kChanged, location);
+    if (walked.link_owner) StopWithRefusal(cause::kOthersLink, location);
+    StopWithErrno(err, Transfer::kRead, location);
   }
   g_file.read_fd = fd;
   g_file.mode = Mode::kReading;
   host::FileInfo opened;
   int err = host::FileStatus(fd, &opened);
-  if (err == 0 && !host::SameFile(opened, walked.entry)) Deny(location);
+  if (err == 0 && !host::SameFile(opened, walked.entry)) {
+    StopWithRefusal(cause::kChanged, location);
+  }
   // Opened without waiting for a FIFO's writer; reading is to wait as usual.
   // A regular file never waits, so it is spared the call.
   if (err == 0 && !opened.is_regular) err = host::ClearNonBlocking(fd);
-  if (err != 0)
-    StopWithError(ErrorNumberForErrno(err, Transfer::kRead), location);
+  if (err != 0) StopWithErrno(err, Transfer::kRead, location);
 }
 
 void OpenForReadingImpl(int file_number, const Text& name, Location location) {
   CheckFree(file_number, location);
+  NoteFailureName(name);
   // Nothing is written until the line is read, and a call may wait for
   // ever (a lease, a FIFO whose writer is silent): Ctrl+C ends the run.
   host::BeginBreakEndsRun(kExitBreak);
@@ -176,6 +180,7 @@ void OpenForReadingImpl(int file_number, const Text& name, Location location) {
 
 void OpenForWritingImpl(int file_number, const Text& name, Location location) {
   CheckFree(file_number, location);
+  NoteFailureName(name);
   Text ruled = ApplyFileNameRules(name, location);
   Device device = DeviceOf(ruled);
   switch (device) {
@@ -229,8 +234,7 @@ void WriteOrStop(std::string_view bytes, Location location) {
       err = host::WriteAll(g_file.out.fd, bytes);
       break;
   }
-  if (err != 0)
-    StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
+  if (err != 0) StopWithErrno(err, Transfer::kWrite, location);
 }
 
 void CloseTextFileImpl(int file_number, Location location) {
@@ -241,7 +245,7 @@ void CloseTextFileImpl(int file_number, Location location) {
       int fd = g_file.read_fd;
       g_file.read_fd = -1;
       if (int err = host::Close(fd); err != 0) {
-        StopWithError(ErrorNumberForErrno(err, Transfer::kRead), location);
+        StopWithErrno(err, Transfer::kRead, location);
       }
     }
   } else if (g_file.device == Device::kNone) {
@@ -252,6 +256,8 @@ void CloseTextFileImpl(int file_number, Location location) {
     }
   }
   Reset();
+  // The file is done with: a later failure is about something else.
+  ForgetFailureDetail();
 }
 
 }  // namespace
@@ -331,6 +337,7 @@ void WriteTextLines(int file_number, const std::string_view* lines,
     if (err != 0) break;  // Piece by piece from here on.
     // A file that takes nothing is full; the next call would only repeat it.
     if (wrote == 0) {
+      NoteErrnoCause(ENOSPC);
       StopWithError(ErrorNumber::kDiskFull, pieces[first].location);
     }
     while (wrote > 0) {
@@ -342,8 +349,7 @@ void WriteTextLines(int file_number, const std::string_view* lines,
   }
   for (; first < total; ++first) {
     if (int err = host::WriteAll(fd, pieces[first].bytes); err != 0) {
-      StopWithError(ErrorNumberForErrno(err, Transfer::kWrite),
-                    pieces[first].location);
+      StopWithErrno(err, Transfer::kWrite, pieces[first].location);
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "frame/run_end.h"
@@ -17,6 +18,10 @@ namespace ziri {
 namespace {
 
 constexpr Location kOpen = Location::kImHandoffOpen;
+const std::string kOpenStep = "IM: opening the hand-off file";
+const std::string kBatchStep = "opening the launch batch for writing";
+const std::string kWrongWay = "a device that cannot be used this way";
+const std::string kNoDevice = "a device this host does not have";
 constexpr Location kRead = Location::kImHandoffRead;
 constexpr Location kClose = Location::kImHandoffClose;
 constexpr LineSteps kLine = {Location::kBatchLine2Text,
@@ -81,7 +86,8 @@ TEST_F(TextFileTest, ReaderLineRules) {
     auto [lines, outcome] = ReadAll(c.bytes);
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(outcome.status, 62);
-    EXPECT_EQ(outcome.console, "\nError 62 at pgm-ctr: 203\n");
+    EXPECT_EQ(outcome.console,
+              Report(62, 203, "IM: reading the hand-off line (IN.TXT): empty"));
   }
 }
 
@@ -101,7 +107,9 @@ TEST_F(TextFileTest, LinesUpTo32750Bytes) {
   auto [too_long, stop] = ReadAll(longest + "y\r\n");
   EXPECT_TRUE(too_long.empty());
   EXPECT_EQ(stop.status, 15);
-  EXPECT_EQ(stop.console, "\nError 15 at pgm-ctr: 203\n");
+  EXPECT_EQ(stop.console, Report(15, 203,
+                                 "IM: reading the hand-off line (IN.TXT): "
+                                 "longer than 32,750 bytes"));
   // Across read-ahead boundaries, with the CR LF split over two reads.
   auto [split, end] = ReadAll(std::string(32768, '\r') + "\nq");
   EXPECT_EQ(split.size(), 32769u);
@@ -115,17 +123,20 @@ TEST_F(TextFileTest, ReadingFailures) {
     std::string name;
     std::string console;
   } cases[] = {
-      {"missing.txt", "\nError 53 at pgm-ctr: 202\n"},
-      {"nodir\\x.txt", "\nError 76 at pgm-ctr: 202\n"},
-      {"sub", "\nError 75 at pgm-ctr: 202\n"},
-      {"c:\\x.txt", "\nError 68 at pgm-ctr: 202\n"},
-      {"x*.txt", "\nError 64 at pgm-ctr: 202\n"},
-      {"", "\nError 64 at pgm-ctr: 202\n"},
-      {"NULL:", "\nError 54 at pgm-ctr: 202\n"},
-      {"SCRN:", "\nError 54 at pgm-ctr: 202\n"},
-      {"cons:", "\nError 54 at pgm-ctr: 202\n"},
-      {"LPT2:", "\nError 54 at pgm-ctr: 202\n"},
-      {"COM1:", "\nError 244 at pgm-ctr: 202\n"},
+      {"missing.txt",
+       Report(53, 202, kOpenStep + " (MISSING.TXT): " + strerror(ENOENT))},
+      {"nodir\\x.txt",
+       Report(76, 202, kOpenStep + " (nodir\\x.txt): " + strerror(ENOENT))},
+      {"sub", Report(75, 202, kOpenStep + " (SUB): is a directory")},
+      {"c:\\x.txt",
+       Report(68, 202, kOpenStep + " (c:\\x.txt): a drive letter")},
+      {"x*.txt", Report(64, 202, kOpenStep + " (x*.txt): a name with * or ?")},
+      {"", Report(64, 202, kOpenStep + ": an empty name")},
+      {"NULL:", Report(54, 202, kOpenStep + " (NULL:): " + kWrongWay)},
+      {"SCRN:", Report(54, 202, kOpenStep + " (SCRN:): " + kWrongWay)},
+      {"cons:", Report(54, 202, kOpenStep + " (cons:): " + kWrongWay)},
+      {"LPT2:", Report(54, 202, kOpenStep + " (LPT2:): " + kWrongWay)},
+      {"COM1:", Report(244, 202, kOpenStep + " (COM1:): " + kNoDevice)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,13 +236,15 @@ TEST_F(TextFileTest, OpeningForWritingFailsBeforeTouchingAnything) {
     std::string name;
     std::string console;
   } cases[] = {
-      {"ro.txt", "\nError 75 at pgm-ctr: 602\n"},
-      {"dir.txt", "\nError 75 at pgm-ctr: 602\n"},
-      {"nodir\\x.txt", "\nError 76 at pgm-ctr: 602\n"},
-      {"c:x.txt", "\nError 68 at pgm-ctr: 602\n"},
-      {"x?.txt", "\nError 64 at pgm-ctr: 602\n"},
-      {"KYBD:", "\nError 54 at pgm-ctr: 602\n"},
-      {"COM3:\\ZIRI.BAT", "\nError 244 at pgm-ctr: 602\n"},
+      {"ro.txt", Report(75, 602, kBatchStep + " (RO.TXT): read-only")},
+      {"dir.txt", Report(75, 602, kBatchStep + " (DIR.TXT): is a directory")},
+      {"nodir\\x.txt",
+       Report(76, 602, kBatchStep + " (nodir\\x.txt): " + strerror(ENOENT))},
+      {"c:x.txt", Report(68, 602, kBatchStep + " (c:x.txt): a drive letter")},
+      {"x?.txt", Report(64, 602, kBatchStep + " (x?.txt): a name with * or ?")},
+      {"KYBD:", Report(54, 602, kBatchStep + " (KYBD:): " + kWrongWay)},
+      {"COM3:\\ZIRI.BAT",
+       Report(244, 602, kBatchStep + " (COM3:\\ZIRI.BAT): " + kNoDevice)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,11 +332,16 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
     uid_t owner;          // Of the link.
     std::string console;  // Empty: followed.
   } cases[] = {
-      {"SHARED/ZIRI.BAT", 65534, "\nError 75 at pgm-ctr: 602\n"},
+      {"SHARED/ZIRI.BAT", 65534,
+       Report(75, 602, kBatchStep + " (SHARED/ZIRI.BAT): another user's link")},
       {"SHARED/ZIRI.BAT", 0, ""},
       // Not sticky, but another user's link may only lead to what that
       // user owns: the victim's directory is ours.
-      {"OPEN/ZIRI.BAT", 65534, "\nError 75 at pgm-ctr: 602\n"},
+      {"OPEN/ZIRI.BAT", 65534,
+       Report(75, 602,
+              kBatchStep +
+                  " (OPEN/ZIRI.BAT): a link whose target belongs to someone "
+                  "else")},
       {"OPEN/ZIRI.BAT", 0, ""},
   };
   for (const auto& c : cases) {
@@ -347,7 +365,7 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
   lchown((dir_ / "SHARED/hop").c_str(), 65534, 65534);
   symlink("SHARED/hop", (dir_ / "CHAIN.TXT").c_str());
   EXPECT_EQ(WriteAll("chain.txt", {"new"}).console,
-            "\nError 75 at pgm-ctr: 602\n");
+            Report(75, 602, kBatchStep + " (chain.txt): another user's link"));
   EXPECT_EQ(ReadFile(dir_ / "victim"), "precious");
   // Another user's hard link there is replaced, never written through.
   link((dir_ / "victim").c_str(), (dir_ / "SHARED/HARD.TXT").c_str());
@@ -368,14 +386,16 @@ TEST_F(TextFileTest, PlantedEntriesInASharedDirectoryAreNotTrusted) {
   lchown((dir_ / "SHARED/spool").c_str(), 65534, 65534);
   symlink((dir_ / "SHARED/spool/ZIRI.BAT").c_str(), (dir_ / "OUR.TXT").c_str());
   EXPECT_EQ(WriteAll("our.txt", {"new"}).console,
-            "\nError 75 at pgm-ctr: 602\n");
+            Report(75, 602, kBatchStep + " (our.txt): another user's link"));
   EXPECT_EQ(ReadFile(dir_ / "VICTIM/ZIRI.BAT"), "precious");
 
   // Another user's FIFO is not written into.
   mkfifo((dir_ / "SHARED/FIFO.TXT").c_str(), 0622);
   chown((dir_ / "SHARED/FIFO.TXT").c_str(), 65534, 65534);
-  EXPECT_EQ(WriteAll("shared\\fifo.txt", {"new"}).console,
-            "\nError 75 at pgm-ctr: 602\n");
+  EXPECT_EQ(
+      WriteAll("shared\\fifo.txt", {"new"}).console,
+      Report(75, 602,
+             kBatchStep + " (SHARED/FIFO.TXT): another user's FIFO or device"));
 
   // Another user's file is replaced by one of ours, with our mode.
   WriteFile(dir_ / "SHARED/PLANTED.TXT", "theirs");
@@ -416,7 +436,9 @@ TEST_F(TextFileTest, Devices) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "out\r\n\r\n");
   EXPECT_EQ(console.status, 0);
   auto printer = WriteAll("LPT1:", {"paper"});
-  EXPECT_EQ(printer.console, "\nError 244 at pgm-ctr: 621\n");
+  EXPECT_EQ(printer.console,
+            Report(244, 621,
+                   "writing line 2 (the launch line) (LPT1:): " + kNoDevice));
   EXPECT_TRUE(dir_.Entries().empty());
 }
 

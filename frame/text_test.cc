@@ -8,6 +8,7 @@ namespace ziri {
 namespace {
 
 using testing::CaptureRun;
+using testing::Report;
 
 TEST(TextEqualsTest, ComparesLengthAndBytesOnly) {
   EXPECT_TRUE(TextEquals("", ""));
@@ -61,7 +62,9 @@ TEST(ConcatTextTest, StopsWithError15PastTheLimit) {
   auto outcome =
       CaptureRun([&] { ConcatText(left, right, Location::kBatchPath); });
   EXPECT_EQ(outcome.status, 15);
-  EXPECT_EQ(outcome.console, "\nError 15 at pgm-ctr: 601\n");
+  EXPECT_EQ(
+      outcome.console,
+      Report(15, 601, "joining OUTDIR and \"\\\": longer than 32,750 bytes"));
 }
 
 TEST(GuardMemoryTest, LackOfMemoryIsError7AtTheStep) {
@@ -70,7 +73,9 @@ TEST(GuardMemoryTest, LackOfMemoryIsError7AtTheStep) {
     GuardMemory(Location::kBatchOpen, []() -> int { throw std::bad_alloc(); });
   });
   EXPECT_EQ(outcome.status, 7);
-  EXPECT_EQ(outcome.console, "\nError 7 at pgm-ctr: 602\n");
+  EXPECT_EQ(
+      outcome.console,
+      Report(7, 602, "opening the launch batch for writing: out of memory"));
 }
 
 }  // namespace

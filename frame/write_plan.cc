@@ -2,51 +2,53 @@
 
 #include <cerrno>
 
+#include "frame/failure_detail.h"
 #include "frame/run_end.h"
 #include "frame/system_errors.h"
 
 namespace ziri {
-namespace {
-
-[[noreturn]] void Deny(Location location) {
-  StopWithError(MapSystemError(SystemErrorCode::kAccessDenied), location);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void FailOpeningForWriting(int err, Location location) {
   if (err == ENOENT) {
+    NoteErrnoCause(err);
     StopWithError(MapSystemError(SystemErrorCode::kPathNotFound), location);
   }
-  StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
+  StopWithErrno(err, Transfer::kWrite, location);
 }
 
 const host::FileInfo& DirectoryStatusOrStop(WalkedName& target,
                                             Location location) {
   const host::FileInfo* info = nullptr;
   if (int err = DirectoryStatus(target, &info); err != 0) {
-    StopWithError(ErrorNumberForErrno(err, Transfer::kRead), location);
+    StopWithErrno(err, Transfer::kRead, location);
   }
   return *info;
 }
 
-bool MayUseInPlace(WalkedName& target, bool writing, Location location) {
+std::string_view WhyNotInPlace(WalkedName& target, bool writing,
+                               Location location) {
   const host::FileInfo& entry = target.entry;
-  if (target.link_owner && entry.uid != *target.link_owner) return false;
+  if (target.link_owner && entry.uid != *target.link_owner) {
+    return cause::kForeignTarget;
+  }
   const bool ours = entry.uid == host::EffectiveUserId();
   // Anyone may read a plain file with one name anyway.
   const bool open_to_all =
       entry.is_regular && entry.links == 1 && (entry.mode & 04) != 0;
-  if (open_to_all && !writing) return true;
+  if (open_to_all && !writing) return {};
   const host::FileInfo& directory = DirectoryStatusOrStop(target, location);
   if (writing && !ours && !host::IsTrustedEntry(entry, directory)) {
-    return false;
+    return entry.is_regular ? cause::kOthersFile : cause::kOthersNode;
   }
   if (host::IsForeign(directory.uid) && entry.uid != directory.uid &&
       !open_to_all) {
-    return false;
+    return cause::kNotTheirs;
   }
-  return entry.links == 1 || !HardLinkProvesNothing(entry, directory);
+  if (entry.links > 1 && HardLinkProvesNothing(entry, directory)) {
+    return cause::kUntrustedLink;
+  }
+  return {};
 }
 
 WritePlan PlanWrite(WalkedName& target, Location location) {
@@ -55,15 +57,18 @@ WritePlan PlanWrite(WalkedName& target, Location location) {
     // user could have made it.
     if (target.link_owner &&
         DirectoryStatusOrStop(target, location).uid != *target.link_owner) {
-      Deny(location);
+      StopWithRefusal(cause::kForeignTarget, location);
     }
     return {};
   }
   const host::FileInfo& entry = target.entry;
-  if (entry.is_directory || (entry.mode & 0222) == 0) Deny(location);
+  if (entry.is_directory) StopWithRefusal(cause::kIsDirectory, location);
+  if ((entry.mode & 0222) == 0) StopWithRefusal(cause::kReadOnly, location);
   if (!entry.is_regular) {
     // Renaming over a device or FIFO would replace the node itself.
-    if (!MayUseInPlace(target, true, location)) Deny(location);
+    if (auto why = WhyNotInPlace(target, true, location); !why.empty()) {
+      StopWithRefusal(why, location);
+    }
     return {.way = WriteWay::kNode};
   }
   // Whether the system would let us write here; changes nothing.
@@ -71,7 +76,7 @@ WritePlan PlanWrite(WalkedName& target, Location location) {
     FailOpeningForWriting(err, location);
   }
   if (entry.links > 1) {
-    if (MayUseInPlace(target, true, location)) {
+    if (WhyNotInPlace(target, true, location).empty()) {
       return {.way = WriteWay::kInPlace};
     }
     // Never written through: a planted second name lends the new file
@@ -79,7 +84,7 @@ WritePlan PlanWrite(WalkedName& target, Location location) {
   }
   if (target.link_owner &&
       DirectoryStatusOrStop(target, location).uid != *target.link_owner) {
-    Deny(location);
+    StopWithRefusal(cause::kForeignTarget, location);
   }
   if (entry.links > 1) return {};
   // Another user's file planted in a shared directory lends the new batch

@@ -4,6 +4,8 @@
 #ifndef ZIRI_FRAME_WRITE_PLAN_H_
 #define ZIRI_FRAME_WRITE_PLAN_H_
 
+#include <string_view>
+
 #include "frame/locations.h"
 #include "frame/name_walk.h"
 
@@ -29,13 +31,14 @@ struct WritePlan {
 // trusted where it is, and with the mapped number of a failed check.
 WritePlan PlanWrite(WalkedName& target, Location location);
 
-// Whether the existing target may be opened and used where it is (read,
-// or written in place): not bound to another user's link unless it is
-// theirs; in a shared directory ours or the directory owner's; in another
-// user's directory theirs, or a plain file with one name that anyone may
-// read; and no second name that anyone may have made. Stops the run at
-// `location` when the directory's status cannot be had.
-bool MayUseInPlace(WalkedName& target, bool writing, Location location);
+// Why the existing target may not be opened and used where it is (read, or
+// written in place), or nothing when it may: not bound to another user's
+// link unless it is theirs; in a shared directory ours or the directory
+// owner's; in another user's directory theirs, or a plain file with one
+// name that anyone may read; and no second name that anyone may have made.
+// Stops the run at `location` when the directory's status cannot be had.
+std::string_view WhyNotInPlace(WalkedName& target, bool writing,
+                               Location location);
 
 // The directory's status, or the run stopped at `location`.
 const host::FileInfo& DirectoryStatusOrStop(WalkedName& target,

@@ -67,7 +67,10 @@ TEST(ComposeLaunchLineTest, PastTheTextLimitIsError15) {
                       Location::kFdncComposeLaunchLine);
   });
   EXPECT_EQ(outcome.status, 15);
-  EXPECT_EQ(outcome.console, "\nError 15 at pgm-ctr: 306\n");
+  EXPECT_EQ(outcome.console,
+            testing::Report(15, 306,
+                            "FDNC: composing the launch line: longer than "
+                            "32,750 bytes"));
 }
 
 }  // namespace

@@ -74,17 +74,27 @@ TEST_F(HandleMailerTest, ReturnsTheLaunchLineOfEachProfile) {
 
 TEST_F(HandleMailerTest, EachJoinOfTheFdmlHandoffNameHasItsOwnLocation) {
   const MailerProfile& fdml = *FindMailerProfile("FDML");
+  const std::string kTooLong = "longer than 32,750 bytes";
   struct {
     std::size_t suffix_length;
     std::string console;
   } cases[] = {
       // "dobbs" + suffix is past the limit.
-      {kMaxTextLength - 4, "\nError 15 at pgm-ctr: 501\n"},
+      {kMaxTextLength - 4,
+       Report(15, 501, "FDML: joining \"dobbs\" and the suffix: " + kTooLong)},
       // "dobbs" + suffix fits; ".bat" does not.
-      {kMaxTextLength - 5, "\nError 15 at pgm-ctr: 508\n"},
-      {kMaxTextLength - 8, "\nError 15 at pgm-ctr: 508\n"},
-      // The whole name fits, but is too long for a file name.
-      {kMaxTextLength - 9, "\nError 64 at pgm-ctr: 502\n"},
+      {kMaxTextLength - 5,
+       Report(15, 508,
+              "FDML: appending \".bat\" to the hand-off name: " + kTooLong)},
+      {kMaxTextLength - 8,
+       Report(15, 508,
+              "FDML: appending \".bat\" to the hand-off name: " + kTooLong)},
+      // The whole name fits, but is too long for a file name; the report
+      // shows its first 200 bytes.
+      {kMaxTextLength - 9,
+       Report(64, 502,
+              "FDML: opening the hand-off file (dobbs" + std::string(195, 's') +
+                  "): name longer than 255 bytes")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suffix_length);

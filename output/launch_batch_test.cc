@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "host/fs.h"
@@ -32,17 +33,24 @@ TEST(LaunchBatchPathTest, JoinsDirectorySeparatorAndName) {
 
 TEST(LaunchBatchPathTest, EachJoinHasItsOwnLocation) {
   const std::size_t kMax = kMaxTextLength;
+  const std::string kTooLong = "longer than 32,750 bytes";
   struct {
     std::string what;
     std::size_t directory_length;
     Text suffix;
     std::string console;
   } cases[] = {
-      {"OUTDIR + \\", kMax, "", "\nError 15 at pgm-ctr: 601\n"},
-      {"+ ZIRI.BAT", kMax - 8, "", "\nError 15 at pgm-ctr: 604\n"},
-      {"+ ZIRI", kMax - 4, "s", "\nError 15 at pgm-ctr: 605\n"},
-      {"+ suffix", kMax - 5, "s", "\nError 15 at pgm-ctr: 606\n"},
-      {"+ .BAT", kMax - 9, "sss", "\nError 15 at pgm-ctr: 607\n"},
+      {"OUTDIR + \\", kMax, "",
+       Report(15, 601, "joining OUTDIR and \"\\\": " + kTooLong)},
+      {"+ ZIRI.BAT", kMax - 8, "",
+       Report(15, 604,
+              "appending \"ZIRI.BAT\" to the batch path: " + kTooLong)},
+      {"+ ZIRI", kMax - 4, "s",
+       Report(15, 605, "appending \"ZIRI\" to the batch path: " + kTooLong)},
+      {"+ suffix", kMax - 5, "s",
+       Report(15, 606, "appending the suffix to the batch path: " + kTooLong)},
+      {"+ .BAT", kMax - 9, "sss",
+       Report(15, 607, "appending \".BAT\" to the batch path: " + kTooLong)},
       {"everything fits", kMax - 9, "", ""},
       {"everything fits, suffix", kMax - 12, "sss", ""},
   };
@@ -88,16 +96,24 @@ ssize_t FailEveryWrite(int fd, const void* bytes, std::size_t size) {
 TEST(WriteLaunchBatchTest, AShortWriteStopsAtThePieceOfTheFirstByteNotWritten) {
   // Lines 1 and 2 are 30 bytes with their line ends; the batch 210.
   const Text launch_line = "WILDCAT /B 2400 7";
+  const std::string kFull = " (ZIRI.BAT): " + std::string(strerror(ENOSPC));
   struct {
     std::size_t take;
     int then;
     std::string console;
   } cases[] = {
-      {40, ENOSPC, "\nError 61 at pgm-ctr: 631\n"},  // Inside line 3's text.
-      {73, ENOSPC, "\nError 61 at pgm-ctr: 632\n"},  // At its end.
-      {209, EIO, "\nError 72 at pgm-ctr: 662\n"},    // The last byte.
-      {0, 0, "\nError 61 at pgm-ctr: 611\n"},        // Nothing taken at all.
-      {73, 0, "\nError 61 at pgm-ctr: 632\n"},       // Then nothing.
+      // Inside line 3's text.
+      {40, ENOSPC, Report(61, 631, "writing line 3 (frame)" + kFull)},
+      // At its end.
+      {73, ENOSPC, Report(61, 632, "writing the CR LF of line 3" + kFull)},
+      // The last byte.
+      {209, EIO,
+       Report(72, 662,
+              "writing the CR LF of line 6 (ZIRI.BAT): " +
+                  std::string(strerror(EIO)))},
+      // Nothing taken at all, or nothing after a part.
+      {0, 0, Report(61, 611, "writing line 1 (@ECHO OFF)" + kFull)},
+      {73, 0, Report(61, 632, "writing the CR LF of line 3" + kFull)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.take) + " bytes taken");

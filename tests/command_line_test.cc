@@ -2,6 +2,8 @@
 // every other command line answers on the console.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -37,6 +39,14 @@ TEST(CommandLineTest, UnrecognisedKeywordsGetTheMessageAndStatus2) {
   }
 }
 
+// What a run shows when the handler finds no hand-off file.
+std::string NoHandoff(int location, const std::string& keyword,
+                      const std::string& name) {
+  return Report(53, location,
+                keyword + ": opening the hand-off file (" + name +
+                    "): " + strerror(ENOENT));
+}
+
 TEST(CommandLineTest, KeywordsInAnyCaseReachTheirHandler) {
   // With no hand-off file a handler stops at its open: the location tells
   // which handler ran.
@@ -45,13 +55,13 @@ TEST(CommandLineTest, KeywordsInAnyCaseReachTheirHandler) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{".", "im", "3"}, "\nError 53 at pgm-ctr: 202\n"},
-      {{".", "Im"}, "\nError 53 at pgm-ctr: 202\n"},
-      {{".", "fdnc", "4"}, "\nError 53 at pgm-ctr: 302\n"},
-      {{".", "FdSw", "4"}, "\nError 53 at pgm-ctr: 402\n"},
-      {{".", "Fdml", "4", "2"}, "\nError 53 at pgm-ctr: 502\n"},
+      {{".", "im", "3"}, NoHandoff(202, "IM", "DOBBS.BAT")},
+      {{".", "Im"}, NoHandoff(202, "IM", "DOBBS.BAT")},
+      {{".", "fdnc", "4"}, NoHandoff(302, "FDNC", "DOBBS.BAT")},
+      {{".", "FdSw", "4"}, NoHandoff(402, "FDSW", "DOBBS.BAT")},
+      {{".", "Fdml", "4", "2"}, NoHandoff(502, "FDML", "DOBBS2.BAT")},
       {{"  .  ", "  IM  ", "3", "", "x", "y", "extra"},
-       "\nError 53 at pgm-ctr: 202\n"},
+       NoHandoff(202, "IM", "DOBBS.BAT")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -102,10 +102,14 @@ dd if=/dev/zero of="$mnt/FILL" bs=64k status=none 2>/dev/null
 run 2400
 location=$(sed -n 's/^Error [0-9]* at pgm-ctr: \(6[1-6][12]\)$/\1/p' \
   "$work/err")
-printf '\nError %s at pgm-ctr: %s\n' "$status" "$location" >"$work/expected"
+# The report, then the line that says which write failed on the batch.
+cause=$(sed -n 3p "$work/err")
+printf '\nError %s at pgm-ctr: %s\n%s\n' "$status" "$location" "$cause" \
+  >"$work/expected"
 if [ "$status" -ne 61 ] && [ "$status" -ne 75 ]; then
   fail "$label: status $status, expected 61 or 75; standard error '$err'"
-elif [ -z "$location" ] || ! cmp -s "$work/expected" "$work/err"; then
+elif [ -z "$location" ] || ! cmp -s "$work/expected" "$work/err" ||
+  ! [[ $cause =~ ^ziri:\ writing\ .*\ \(.*ZIRI\.BAT\):\ .+$ ]]; then
   fail "$label: standard error '$err', expected error $status at a write step"
 else
   echo "full image: error $status at pgm-ctr: $location"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,12 @@ struct Failure {
   std::string what;
   std::vector<std::string> args;  // "OUT" stands for the output directory.
   std::string handoff;            // Bytes of dobbs.bat; "-" for none.
-  std::string err;
+  std::string err;                // "{out}" stands for it too.
 };
+
+const std::string kNoEntry = strerror(ENOENT);
+const std::string kOpenBatch = "opening the launch batch for writing (";
+const std::string kTooLong = "longer than 32,750 bytes";
 
 class FileFailuresTest : public ::testing::Test {
  protected:
@@ -35,7 +41,11 @@ class FileFailuresTest : public ::testing::Test {
     testing::ZiriOptions options = extra;
     options.working_directory = dir_.path();
     auto run = RunZiri(args, options);
-    EXPECT_EQ(run.err, f.err);
+    std::string err = f.err;
+    if (auto at = err.find("{out}"); at != std::string::npos) {
+      err.replace(at, 5, dir_ / "out");
+    }
+    EXPECT_EQ(run.err, err);
     int number = std::stoi(f.err.substr(7));
     EXPECT_EQ(run.status, number);
     EXPECT_EQ(run.out, "");
@@ -53,36 +63,43 @@ TEST_F(FileFailuresTest, HandoffFailuresComeBeforeTheBatchIsTouched) {
       {"no hand-off file",
        {"OUT", "IM", "3"},
        "-",
-       "\nError 53 at pgm-ctr: 202\n"},
+       Report(53, 202,
+              "IM: opening the hand-off file (DOBBS.BAT): " + kNoEntry)},
       {"empty hand-off file",
        {"OUT", "FDSW", "3"},
        "",
-       "\nError 62 at pgm-ctr: 403\n"},
+       Report(62, 403, "FDSW: reading the hand-off line (dobbs.bat): empty")},
       {"hand-off file starting with Ctrl-Z",
        {"OUT", "FDNC", "3"},
        "\x1A"
        "x 2400 y 7\r\n",
-       "\nError 62 at pgm-ctr: 303\n"},
+       Report(62, 303, "FDNC: reading the hand-off line (dobbs.bat): empty")},
       {"FDML wildcard suffix",
        {"OUT", "FDML", "3", "*"},
        "-",
-       "\nError 64 at pgm-ctr: 502\n"},
+       Report(64, 502,
+              "FDML: opening the hand-off file (dobbs*.bat): a name with * or "
+              "?")},
       {"FDML suffix with a missing directory",
        {"OUT", "FDML", "3", "\\no\\x"},
        "-",
-       "\nError 76 at pgm-ctr: 502\n"},
+       Report(
+           76, 502,
+           "FDML: opening the hand-off file (dobbs\\no\\x.bat): " + kNoEntry)},
       {"launch line over the text limit",
        {"OUT", "IM", "3"},
        "x 9 y " + std::string(32740, 'p') + "\r\n",
-       "\nError 15 at pgm-ctr: 206\n"},
+       Report(15, 206, "IM: composing the launch line: " + kTooLong)},
       {"hand-off line over the text limit",
        {"OUT", "IM", "3"},
        std::string(32751, 'p'),
-       "\nError 15 at pgm-ctr: 203\n"},
+       Report(15, 203,
+              "IM: reading the hand-off line (dobbs.bat): " + kTooLong)},
       {"command text over the text limit",
        {std::string(32750, 'd'), "IM", "3"},
        "x 2400 y 7 /\r\n",
-       "\nError 15 at pgm-ctr: 101\n"},
+       Report(15, 101,
+              "joining the arguments into the command text: " + kTooLong)},
   };
   for (const auto& f : failures) ExpectFailure(f);
 }
@@ -95,40 +112,51 @@ TEST_F(FileFailuresTest, BatchOpenFailuresChangeNothing) {
       {"missing output directory",
        {"OUT/none", "IM", "3"},
        line,
-       "\nError 76 at pgm-ctr: 602\n"},
+       Report(76, 602, kOpenBatch + "OUT/none\\ZIRI.BAT): " + kNoEntry)},
       {"output directory is a file",
        {"OUT/ZIRI.BAT", "IM", "3"},
        line,
-       "\nError 76 at pgm-ctr: 602\n"},
+       Report(76, 602,
+              kOpenBatch + "OUT/ZIRI.BAT\\ZIRI.BAT): " + strerror(ENOTDIR))},
       {"a directory where the batch goes",
        {"OUT", "IM", "3", "x"},
        line,
-       "\nError 75 at pgm-ctr: 602\n"},
+       Report(75, 602, kOpenBatch + "{out}/ZIRIX.BAT): is a directory")},
       {"wildcard suffix",
        {"OUT", "IM", "3", "?"},
        line,
-       "\nError 64 at pgm-ctr: 602\n"},
+       Report(64, 602, kOpenBatch + "{out}\\ZIRI?.BAT): a name with * or ?")},
       {"drive letter",
        {"C:\\BBS", "IM", "3"},
        line,
-       "\nError 68 at pgm-ctr: 602\n"},
+       Report(68, 602, kOpenBatch + "C:\\BBS\\ZIRI.BAT): a drive letter")},
       {"keyboard device",
        {"KYBD:", "IM", "3"},
        line,
-       "\nError 54 at pgm-ctr: 602\n"},
+       Report(54, 602,
+              kOpenBatch +
+                  "KYBD:\\ZIRI.BAT): a device that cannot be used this way")},
       {"serial port",
        {"COM2:", "IM", "3"},
        line,
-       "\nError 244 at pgm-ctr: 602\n"},
-      {"printer", {"LPT1:", "IM", "3"}, line, "\nError 244 at pgm-ctr: 611\n"},
+       Report(
+           244, 602,
+           kOpenBatch + "COM2:\\ZIRI.BAT): a device this host does not have")},
+      {"printer",
+       {"LPT1:", "IM", "3"},
+       line,
+       Report(244, 611,
+              "writing line 1 (@ECHO OFF) (LPT1:\\ZIRI.BAT): a device this "
+              "host does not have")},
       {"output directory over the text limit",
        {std::string(32744, 'd'), "IM", "3"},
        line,
-       "\nError 15 at pgm-ctr: 604\n"},
+       Report(15, 604,
+              "appending \"ZIRI.BAT\" to the batch path: " + kTooLong)},
       {"output directory and suffix over the text limit",
        {std::string(32740, 'd'), "IM", "3", "sss"},
        line,
-       "\nError 15 at pgm-ctr: 607\n"},
+       Report(15, 607, "appending \".BAT\" to the batch path: " + kTooLong)},
   };
   for (const auto& f : failures) ExpectFailure(f);
 }
@@ -138,7 +166,7 @@ TEST_F(FileFailuresTest, ReadOnlyBatchIsLeftAloneEvenForRoot) {
   ExpectFailure({"read-only batch",
                  {"OUT", "IM", "3"},
                  "x 2400 y 7 /\r\n",
-                 "\nError 75 at pgm-ctr: 602\n"});
+                 Report(75, 602, kOpenBatch + "{out}/ZIRI.BAT): read-only")});
   struct stat st;
   ASSERT_EQ(stat((dir_ / "out/ZIRI.BAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
@@ -149,12 +177,16 @@ TEST_F(FileFailuresTest, FullDiskIsError61AtTheStepThatFilledIt) {
   ExpectFailure({"file-size limit",
                  {"OUT", "IM", "3"},
                  "x 2400 y 7 /\r\n",
-                 "\nError 61 at pgm-ctr: 621\n"},
+                 Report(61, 621,
+                        "writing line 2 (the launch line) ({out}/ZIRI.BAT): " +
+                            std::string(strerror(EFBIG)))},
                 {.working_directory = "", .file_size_limit = 20});
   ExpectFailure({"file-size limit at a line end",
                  {"OUT", "IM", "3"},
                  "x 2400 y 7 /\r\n",
-                 "\nError 61 at pgm-ctr: 612\n"},
+                 Report(61, 612,
+                        "writing the CR LF of line 1 ({out}/ZIRI.BAT): " +
+                            std::string(strerror(EFBIG)))},
                 {.working_directory = "", .file_size_limit = 10});
 }
 

@@ -510,7 +510,9 @@ def race_ending(status, err):
     it writes the batch, or refuses with 75 at the open or the close."""
     if status == 0 and err == b"":
         return None
-    if status == 75 and re.fullmatch(rb"\nError 75 at pgm-ctr: 60[23]\n", err):
+    report, _ = split_report(err)
+    if status == 75 and re.fullmatch(rb"\nError 75 at pgm-ctr: 60[23]\n",
+                                     report):
         return None
     return f"{describe(status)}, standard error {err!r}"
 
@@ -1393,6 +1395,63 @@ def run_row(ziri, row, top):
             sysctl(PROTECTED_HARDLINKS, saved)
 
 
+REPORT = re.compile(rb"\nError (\d+)(?: at pgm-ctr: (\d+))?\n")
+
+
+def step_descriptions():
+    """The step of each location, as frame/locations.h describes it."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                        "frame", "locations.h")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    return {int(number): step.encode().replace(b'\\"', b'"')
+                             .replace(b"\\\\", b"\\")
+            for number, step in re.findall(r'X\(k\w+, (\d+), "((?:[^"\\]|\\.)*)"\)',
+                                           text)}
+
+
+STEPS = step_descriptions()
+
+
+def split_report(err):
+    """(the error report, the line of its cause or None); the whole standard
+    error and None where it holds no report."""
+    m = REPORT.match(err or b"")
+    if not m:
+        return err, None
+    return err[:m.end()], err[m.end():]
+
+
+def check_cause(row, top, report, cause):
+    """What is wrong with the line after a report: it must be one line
+    "ziri: STEP (NAME): CAUSE" with the step of the report's location, no
+    control byte in the name, and no path that another user's link led to."""
+    location = REPORT.match(report).group(2)
+    step = STEPS.get(int(location)) if location else b"the run"
+    head = b"ziri: " + step
+    if (not cause.startswith(head) or not cause.endswith(b"\n")
+            or cause.count(b"\n") != 1):
+        return [f"the line after the report is {cause!r}, expected one "
+                f"line that begins {head!r}"]
+    rest = cause[len(head):-1]
+    name = b""
+    if rest.startswith(b" ("):
+        name, _, rest = rest[2:].rpartition(b"): ")
+        rest = b": " + rest
+    diffs = []
+    if not rest.startswith(b": ") or len(rest) < 3:
+        diffs.append(f"the cause line {cause!r} gives no cause")
+    if any(c < 0x20 or c == 0x7f for c in name) or len(name) > 800:
+        diffs.append(f"the cause line shows the name {name[:80]!r}")
+    for item in row.setup:
+        if isinstance(item, Symlink) and item.by is not None:
+            hidden = os.path.join(top, item.target).encode()
+            if hidden in cause:
+                diffs.append(f"the cause line shows {hidden!r}, where "
+                             f"another user's link leads")
+    return diffs
+
+
 def run_row_set_up(ziri, row, top):
     for item in row.setup:
         item.make(top)
@@ -1405,21 +1464,28 @@ def run_row_set_up(ziri, row, top):
         label = f"run {n + 1}: " if row.runs > 1 else ""
         status, out, err, notes = run_once(ziri, row, top, trace, inodes)
         diffs += [label + note for note in notes]
+        report, cause = split_report(err)
+        if report != err:
+            diffs += [label + d for d in check_cause(row, top, report, cause)]
         if isinstance(row.status, Reported):
             expected = f"\nError {status} at pgm-ctr: {row.status.location}\n"
             if status is None or status <= 0 or status == 130:
                 diffs.append(f"{label}{describe(status)}, expected a failed "
                              f"write reported at {row.status.location}")
-            elif err != expected.encode():
+            elif report != expected.encode():
                 diffs.append(f"{label}standard error {err!r}, expected "
-                             f"{expected!r}")
+                             f"{expected!r} and the line of its cause")
         else:
             if as_shell_shows(status) != row.status:
                 diffs.append(f"{label}{describe(status)}, expected "
                              f"{row.status}")
-            if row.stderr is not None and err != row.stderr:
+            if row.stderr is not None and report != row.stderr:
                 diffs.append(f"{label}standard error {err!r}, expected "
-                             f"{row.stderr!r}")
+                             f"{row.stderr!r}"
+                             + (" and the line of its cause" if row.stderr
+                                else ""))
+            elif row.stderr and cause is None:
+                diffs.append(f"{label}no line of the cause after the report")
         if row.stdout == "capture" and out:
             diffs.append(f"{label}standard output {out[:80]!r}")
         if row.closed_standard:

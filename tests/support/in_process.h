@@ -11,6 +11,7 @@ namespace ziri {
 
 using testing::CaptureRun;
 using testing::ReadFile;
+using testing::Report;
 using testing::ScopedWorkingDirectory;
 using testing::TempDir;
 using testing::WriteFile;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace ziri::testing {
 
@@ -18,6 +19,11 @@ struct RunOutcome {
 
 // Runs `body`; when it ends the run, returns the status it ended with.
 RunOutcome CaptureRun(const std::function<void()>& body);
+
+// What an error stop shows: the report "\nError ERROR at pgm-ctr:
+// LOCATION\n", then "ziri: " and `what` (the step, the name in
+// parentheses where there is one, a colon and the cause) on a line.
+std::string Report(int error, unsigned long location, std::string_view what);
 
 }  // namespace ziri::testing
 

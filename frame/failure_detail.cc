@@ -1,0 +1,127 @@
+#include "frame/failure_detail.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ziri {
+namespace {
+
+constexpr std::size_t kMaxNameShown = 200;
+constexpr std::size_t kMaxCause = 200;
+
+char g_name[kMaxNameShown];
+std::size_t g_name_length = 0;
+char g_cause[kMaxCause];
+std::size_t g_cause_length = 0;
+
+// What an error number means where no step said more.
+std::string_view MeaningOf(ErrorNumber error) {
+  switch (error) {
+    case ErrorNumber::kOutOfMemory:
+      return "out of memory";
+    case ErrorNumber::kStringTooLong:
+      return "longer than 32,750 bytes";
+    case ErrorNumber::kBadFileNumber:
+      return "not an open file number";
+    case ErrorNumber::kBadFileMode:
+      return "a device that cannot be used this way";
+    case ErrorNumber::kFileAlreadyOpen:
+      return "the file number is in use";
+    case ErrorNumber::kDiskFull:
+      return "disk full";
+    case ErrorNumber::kInputPastEnd:
+      return "empty";
+    case ErrorNumber::kFileNotFound:
+      return "no such file";
+    case ErrorNumber::kPathNotFound:
+      return "no such directory";
+    case ErrorNumber::kPathFileAccessError:
+      return "access denied";
+    case ErrorNumber::kTooManyFiles:
+      return "too many open files";
+    case ErrorNumber::kBadFileName:
+      return "a bad file name";
+    case ErrorNumber::kDeviceUnavailable:
+      return cause::kDriveLetter;
+    case ErrorNumber::kDeviceNotSupported:
+      return "a device this host does not have";
+    default:
+      return "failed";
+  }
+}
+
+std::string_view StepOf(Location location) {
+  for (const LocationEntry& entry : kLocationTable) {
+    if (entry.location == location) return entry.step;
+  }
+  return "the run";
+}
+
+// Appends `text` to the line at `*at`, as far as it fits.
+void Put(char* out, std::size_t* at, std::string_view text) {
+  std::size_t n = std::min(text.size(), kMaxCauseLine - *at);
+  std::memcpy(out + *at, text.data(), n);
+  *at += n;
+}
+
+void PutEscaped(char* out, std::size_t* at, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (unsigned char c : text) {
+    char escaped[4] = {'\\', 0, 0, 0};
+    std::size_t n = 2;
+    if (c == '\n') {
+      escaped[1] = 'n';
+    } else if (c == '\t') {
+      escaped[1] = 't';
+    } else if (c == '\r') {
+      escaped[1] = 'r';
+    } else if (c < 0x20 || c == 0x7f) {
+      escaped[1] = 'x';
+      escaped[2] = kHex[c >> 4];
+      escaped[3] = kHex[c & 0xf];
+      n = 4;
+    } else {
+      escaped[0] = static_cast<char>(c);
+      n = 1;
+    }
+    Put(out, at, std::string_view(escaped, n));
+  }
+}
+
+}  // namespace
+
+void NoteFailureName(std::string_view name) {
+  g_cause_length = 0;  // A new name begins a new step.
+  g_name_length = std::min(name.size(), kMaxNameShown);
+  std::memcpy(g_name, name.data(), g_name_length);
+}
+
+void NoteCause(std::string_view refusal) {
+  g_cause_length = std::min(refusal.size(), kMaxCause);
+  std::memcpy(g_cause, refusal.data(), g_cause_length);
+}
+
+void NoteErrnoCause(int err) { NoteCause(std::strerror(err)); }
+
+void ForgetFailureDetail() { g_name_length = g_cause_length = 0; }
+
+std::size_t FormatCauseLine(ErrorNumber error, Location location, char* out) {
+  std::size_t at = 0;
+  Put(out, &at, "ziri: ");
+  Put(out, &at, StepOf(location));
+  if (g_name_length > 0) {
+    Put(out, &at, " (");
+    PutEscaped(out, &at, std::string_view(g_name, g_name_length));
+    Put(out, &at, ")");
+  }
+  Put(out, &at, ": ");
+  Put(out, &at,
+      g_cause_length > 0 ? std::string_view(g_cause, g_cause_length)
+                         : MeaningOf(error));
+  // The line end always fits: it replaces the last byte if need be.
+  if (at == kMaxCauseLine) --at;
+  out[at++] = '\n';
+  return at;
+}
+
+}  // namespace ziri

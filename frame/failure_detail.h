@@ -1,0 +1,65 @@
+// The line that follows an error report and says in words what failed:
+// "ziri: STEP (NAME): CAUSE", with the step's description, the file or
+// directory it worked on and the cause. The steps note the name and the
+// cause as they go; the error stop writes the line.
+#ifndef ZIRI_FRAME_FAILURE_DETAIL_H_
+#define ZIRI_FRAME_FAILURE_DETAIL_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "frame/error_numbers.h"
+#include "frame/locations.h"
+
+namespace ziri {
+
+// The causes of the program's own refusals.
+namespace cause {
+inline constexpr std::string_view kIsDirectory = "is a directory";
+inline constexpr std::string_view kReadOnly = "read-only";
+inline constexpr std::string_view kEmptyName = "an empty name";
+inline constexpr std::string_view kWildcard = "a name with * or ?";
+inline constexpr std::string_view kNameTooLong = "name longer than 255 bytes";
+inline constexpr std::string_view kDriveLetter = "a drive letter";
+inline constexpr std::string_view kOthersLink = "another user's link";
+inline constexpr std::string_view kOthersNode = "another user's FIFO or device";
+inline constexpr std::string_view kOthersFile =
+    "another user's file in a shared directory";
+inline constexpr std::string_view kNotTheirs =
+    "not its owner's file in another user's directory";
+inline constexpr std::string_view kForeignTarget =
+    "a link whose target belongs to someone else";
+inline constexpr std::string_view kUntrustedLink =
+    "a second name that anyone may have made";
+inline constexpr std::string_view kChanged =
+    "changed between the check and the open";
+inline constexpr std::string_view kLocked = "locked by another process";
+inline constexpr std::string_view kNoHiddenName = "no free hidden name";
+}  // namespace cause
+
+// The file or directory that the current step works on, as the program
+// resolved it (or as the command gave it); empty for none. Only its first
+// 200 bytes are kept. Forgets the cause noted before.
+void NoteFailureName(std::string_view name);
+
+// The cause of a failure about to be reported: one of `cause`, or the
+// system's message for `err`.
+void NoteCause(std::string_view refusal);
+void NoteErrnoCause(int err);
+
+// Forgets the name and the cause: the step they belong to is done.
+void ForgetFailureDetail();
+
+// Room for the longest line that FormatCauseLine writes.
+inline constexpr std::size_t kMaxCauseLine = 1024;
+
+// Writes the line for a report of `error` at `location` into `out`, which
+// holds kMaxCauseLine bytes, and returns its length. Bytes of the name
+// below 0x20 and 0x7f are shown escaped (\n, \t, \r, \xHH), so that a name
+// can neither forge a line nor send terminal controls. Without a noted
+// cause the error number's meaning stands in.
+std::size_t FormatCauseLine(ErrorNumber error, Location location, char* out);
+
+}  // namespace ziri
+
+#endif  // ZIRI_FRAME_FAILURE_DETAIL_H_
