@@ -23,6 +23,7 @@ Usage: hostile_test.py [--needs GROUP] ZIRI_BINARY
 """
 import ctypes
 import dataclasses
+import errno
 import fcntl
 import os
 import platform
@@ -435,6 +436,8 @@ class Row:
     # Start with descriptors 0, 1 and 2 closed, and check in a trace that
     # the run opens no file as one of them.
     closed_standard: bool = False
+    # The line after the report, exactly (None: its form is checked).
+    cause: bytes = None
     # With `inject`: only the calls that name this path (relative to `cwd`)
     # count, from the start of the run.
     inject_path: str = None
@@ -753,7 +756,56 @@ def second_names_of_roots(where, share):
     return rows
 
 
-ROWS = [
+def cause_line(step, name, cause):
+    """The line after a report: the step, the name, the cause; an errno
+    stands for the system's message, as this language's strerror gives."""
+    if isinstance(cause, int):
+        cause = os.strerror(cause)
+    named = f" ({name})" if name else ""
+    return f"ziri: {step}{named}: {cause}\n".encode()
+
+
+BATCH_OPEN = "opening the launch batch for writing"
+# What the line after the report says, one row per cause.
+CAUSE_ROWS = [
+    Row("the cause: no hand-off file", [Dir("work"), Dir("out")], IM, 53,
+        b"\nError 53 at pgm-ctr: 202\n",
+        cause=cause_line("IM: opening the hand-off file", "DOBBS.BAT",
+                         errno.ENOENT)),
+    Row("the cause: an empty hand-off file",
+        [Dir("work"), File("work/dobbs.bat", b""), Dir("out")], IM, 62,
+        b"\nError 62 at pgm-ctr: 203\n",
+        cause=cause_line("IM: reading the hand-off line", "dobbs.bat",
+                         "empty")),
+    Row("the cause: a directory the user may not write",
+        HAND_OFF, IM, 75, DENIED_AT_OPEN, needs="other-user", user=OTHER,
+        cause=cause_line(BATCH_OPEN, "../out/ZIRI.BAT", errno.EACCES)),
+    Row("the cause: the batch is a directory",
+        HAND_OFF + [Dir("out/ZIRI.BAT")], IM, 75, DENIED_AT_OPEN,
+        cause=cause_line(BATCH_OPEN, "../out/ZIRI.BAT", "is a directory")),
+    Row("the cause: the file is full", WITH_OLD, IM, 61,
+        b"\nError 61 at pgm-ctr: 611\n", file_size_limit=0,
+        cause=cause_line("writing line 1 (@ECHO OFF)", "../out/ZIRI.BAT",
+                         errno.EFBIG)),
+    Row("the cause: a name over 255 bytes", LONG_SETUP,
+        [LONG_OUTDIR, "IM", "3"], 64, b"\nError 64 at pgm-ctr: 602\n",
+        cause=cause_line(BATCH_OPEN, (LONG_OUTDIR + "\\ZIRI.BAT")[:200],
+                         "name longer than 255 bytes")),
+    Row("the cause: a drive letter", HAND_OFF, ["C:\\BBS", "IM", "3"], 68,
+        b"\nError 68 at pgm-ctr: 602\n",
+        cause=cause_line(BATCH_OPEN, "C:\\BBS\\ZIRI.BAT", "a drive letter")),
+    Row("the cause: another user's link in a sticky directory",
+        SHARE + [OTHERS_LINK], SHARE_IM, 75, DENIED_AT_OPEN,
+        needs="other-user",
+        cause=cause_line(BATCH_OPEN, "../share\\ZIRI.BAT",
+                         "another user's link")),
+    Row("the cause: a name with a newline and an escape", HAND_OFF,
+        ["a\nb\x1b[2J", "IM", "3"], 76, b"\nError 76 at pgm-ctr: 602\n",
+        cause=cause_line(BATCH_OPEN, "a\\nb\\x1b[2J\\ZIRI.BAT",
+                         errno.ENOENT)),
+]
+
+ROWS = CAUSE_ROWS + [
     # Links for the batch in a shared directory: only the user's own or the
     # directory owner's are followed, at every hop.
     Row("another user's link in a sticky directory",
@@ -1441,6 +1493,8 @@ def check_cause(row, top, report, cause):
     diffs = []
     if not rest.startswith(b": ") or len(rest) < 3:
         diffs.append(f"the cause line {cause!r} gives no cause")
+    if row.cause is not None and cause != row.cause:
+        diffs.append(f"the cause line is {cause!r}, expected {row.cause!r}")
     if any(c < 0x20 or c == 0x7f for c in name) or len(name) > 800:
         diffs.append(f"the cause line shows the name {name[:80]!r}")
     for item in row.setup:
