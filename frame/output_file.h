@@ -19,6 +19,9 @@ struct OutputFile {
   // it has one; renamed over the target at the close.
   bool replacing = false;
   std::string hidden;
+  // The new file was made by name (it gets `final_mode` at the close).
+  bool named = false;
+  unsigned final_mode = 0;
   // In place: a second descriptor that cuts the file to nothing when the
   // run stops before it is whole.
   int keep = -1;

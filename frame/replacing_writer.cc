@@ -21,13 +21,6 @@ constexpr unsigned kHiddenFileMode = 0600;
 constexpr int kMaxHiddenNameAttempts = 100;
 constexpr int kHiddenNameLetters = 12;
 
-// Whether the new file was made by name, and the mode it gets at the close.
-struct Replacement {
-  bool named = false;
-  unsigned final_mode = 0;
-};
-Replacement g_replacement;
-
 // True for the answers of a file system that keeps no Unix modes or owners
 // (FAT through FUSE, some network shares).
 bool KeepsNoModes(int err) {
@@ -105,11 +98,11 @@ void Discard(OutputFile& out) {
 }  // namespace
 
 int OpenReplacement(OutputFile& out, bool copy_identity, Location location) {
-  g_replacement = {};
+  out.named = false;
   int fd = -1;
   int err = host::CreateUnnamed(out.target.dirfd(), kNewFileMode, &fd);
   if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
-    g_replacement.named = true;
+    out.named = true;
     err = CreateHidden(out, &fd);
   }
   if (err == EACCES || err == EPERM) return err;
@@ -129,13 +122,13 @@ int OpenReplacement(OutputFile& out, bool copy_identity, Location location) {
   unsigned mode = now.mode | 0200;
   if (copy_identity) {
     mode = old.mode & 0777;
-  } else if (g_replacement.named) {
+  } else if (out.named) {
     mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
   }
-  g_replacement.final_mode = mode;
+  out.final_mode = mode;
   // The mode is set while the file is still ours; a hidden named file gets
   // it only at the close.
-  if (!g_replacement.named && mode != now.mode) {
+  if (!out.named && mode != now.mode) {
     err = host::SetMode(fd, mode);
     if (err != 0 && !KeepsNoModes(err)) FailOpeningForWriting(err, location);
   }
@@ -154,8 +147,8 @@ int OpenReplacement(OutputFile& out, bool copy_identity, Location location) {
 void CloseReplacement(OutputFile& out, Location location) {
   const int fd = out.fd;
   out.fd = -1;
-  if (g_replacement.named) {
-    int err = host::SetMode(fd, g_replacement.final_mode);
+  if (out.named) {
+    int err = host::SetMode(fd, out.final_mode);
     if (err != 0 && !KeepsNoModes(err)) {
       host::Close(fd);
       FailAtClose(err, location);
@@ -165,7 +158,7 @@ void CloseReplacement(OutputFile& out, Location location) {
   // through once it has removed the new file.
   out.hold.emplace();
   const int dirfd = out.target.dirfd();
-  if (!g_replacement.named) {
+  if (!out.named) {
     int err = TakeHiddenName(out, [&](const std::string& name) {
       return host::NameUnnamedFile(fd, dirfd, name);
     });

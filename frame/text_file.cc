@@ -83,6 +83,8 @@ void Reset() {
   out.keep = -1;
   out.replacing = false;
   out.hidden.clear();
+  out.named = false;
+  out.final_mode = 0;
   out.target = WalkedName{};
   out.hold.reset();
 }
