@@ -139,6 +139,7 @@ class Walker {
                 Found* found);
   std::optional<ErrorNumber> FollowLink(Found* found, bool last);
   void Enter(host::UniqueFd fd, const Found* found);
+  std::optional<ErrorNumber> EnterRoot();
   bool AppendPath(std::string_view piece);
   std::optional<ErrorNumber> EndAtDirectory();
 
@@ -369,15 +370,21 @@ std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
   }
   if (target.empty()) return FailWithErrno(ENOENT);
   if (target.front() == '/') {
-    int fd = -1;
-    if (int err = host::OpenEntry(host::kCurrentDirectory, "/", true, &fd);
-        err != 0) {
-      return FailWithErrno(err);
-    }
-    Enter(host::UniqueFd(fd), nullptr);
-    walked_->path.assign(1, '/');
+    if (auto error = EnterRoot()) return error;
   }
   Push(target, true);
+  return std::nullopt;
+}
+
+// Holds the root directory: a name or a link's target begins there.
+std::optional<ErrorNumber> Walker::EnterRoot() {
+  int fd = -1;
+  if (int err = host::OpenEntry(host::kCurrentDirectory, "/", true, &fd);
+      err != 0) {
+    return FailWithErrno(err);
+  }
+  Enter(host::UniqueFd(fd), nullptr);
+  walked_->path.assign(1, '/');
   return std::nullopt;
 }
 
@@ -413,13 +420,7 @@ std::optional<ErrorNumber> Walker::Run(std::string_view name) {
     return MapSystemError(SystemErrorCode::kInvalidDrive);
   }
   if (!name.empty() && IsSeparator(name[0])) {
-    int fd = -1;
-    if (int err = host::OpenEntry(host::kCurrentDirectory, "/", true, &fd);
-        err != 0) {
-      return FailWithErrno(err);
-    }
-    Enter(host::UniqueFd(fd), nullptr);
-    walked_->path.assign(1, '/');
+    if (auto error = EnterRoot()) return error;
   }
   Push(name, false);
   while (!todo_.empty()) {

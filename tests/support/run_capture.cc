@@ -30,8 +30,9 @@ RunOutcome CaptureRun(const std::function<void()>& body) {
 }
 
 std::string Report(int error, unsigned long location, std::string_view what) {
-  return "\nError " + std::to_string(error) + " at pgm-ctr: " +
-         std::to_string(location) + "\nziri: " + std::string(what) + "\n";
+  return "\nError " + std::to_string(error) +
+         " at pgm-ctr: " + std::to_string(location) +
+         "\nziri: " + std::string(what) + "\n";
 }
 
 }  // namespace ziri::testing
