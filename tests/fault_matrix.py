@@ -20,12 +20,15 @@ traced a second time with every writev failing, and each of those writes
 is then failed on its own (or made to take nothing). A file size limit at
 the first and at the last byte of each piece makes the kernel take the
 batch up to that byte and refuse the rest, which a run must report at the
-step of the piece holding that byte, as a full disk.
+step of the piece holding that byte, as a full disk. A run whose earlier
+listing of the current directory kept OUTDIR's spelling is also traced
+with that spelling gone when it is opened, so that the directory is listed
+anew and the spelling found there is looked up.
 
 The table STEPS says, for each kind of call and the arguments it is made
-with (the descriptor it works on, the name it names, its flags), which
-step of the program makes it, and which failures the program rightly works
-around. Each run must either succeed
+with (the descriptor it works on, the name it names and how that spelling
+was found, its flags), which step of the program makes it, and which
+failures the program rightly works around. Each run must either succeed
 with the whole new batch (a failure worked around) or stop with the error
 number that the errno means, at that step's location, and leave the old
 batch byte for byte (in place: the old batch or an empty one, never a
@@ -138,6 +141,11 @@ HANDOFF_NAME = r"(?i)dobbs\.bat"
 HIDDEN_NAME = r"\.ziri-[a-z]{12}\.tmp"
 NEW_FILE = ("unnamed", "named")  # The new batch, before it is in place.
 BATCH_FILE = NEW_FILE + ("in place",)
+# How the spelling of a name looked up in a directory was found, by the
+# calls before it there: as the run spells it; KEPT, from a listing of the
+# directory made earlier for another name, once the asked spelling was
+# not found; LISTED, from a listing made right before.
+ASKED, KEPT, LISTED = "asked", "kept", "listed"
 
 
 class Row(NamedTuple):
@@ -157,6 +165,9 @@ class Row(NamedTuple):
     gives: str = None
     # The batch is in place once the call succeeded.
     ends: bool = False
+    # How the name's spelling was found (ASKED, KEPT or LISTED), one of
+    # several, or None for any.
+    spelt: object = None
 
 
 STEPS = [
@@ -179,8 +190,14 @@ STEPS = [
     Row("close", "listing", "", (), LOOKUP, {"EIO": OK, "EINTR": OK}),
 
     # OUTDIR, entered and held; the batch looked up and judged in it.
+    # Not found as spelt, or by the spelling that the listing made for the
+    # hand-off file kept: looked for further (a kept spelling in a listing
+    # made anew). Gone right after the listing that found it: it does not
+    # exist.
+    Row("open", "cwd", "(?i)out", ("O_PATH", "O_DIRECTORY"), 602,
+        {"ENOENT": OK}, gives="directory", spelt=(ASKED, KEPT)),
     Row("open", "cwd", "(?i)out", ("O_PATH", "O_DIRECTORY"), 602, {},
-        gives="directory"),
+        gives="directory", spelt=LISTED),
     Row("stat", "directory", "ZIRI.BAT", (), 602, {}),
     Row("access", "directory", "ZIRI.BAT", (), 602, {}),
     # The directory's own status: whom a batch with two names may be
@@ -288,6 +305,7 @@ class Call(NamedTuple):
     expected: dict  # errno name -> OK or the error number.
     what: str  # The traced line.
     row: Row = None  # The row of STEPS that describes it.
+    spelt: str = None  # How the spelling of the name it names was found.
 
 
 def piece_step(at, data, whole):
@@ -306,24 +324,48 @@ def piece_step(at, data, whole):
 class Tracker:
     """Follows a traced run: what each descriptor is, how much of the batch
     has been written, the step of the name last looked up in each
-    directory, and whether the batch is in place."""
+    directory, how each name's spelling was found there, and whether the
+    batch is in place."""
 
     def __init__(self):
         self.roles = {"AT_FDCWD": "cwd"}
         self.offsets = {}
         self.looked_up = {}
         self.steps = {}  # descriptor -> the step it was opened for
+        # directory -> LISTED right after its listing, else the name last
+        # looked up in it (in lower case) and the errno it got, if any.
+        self.last = {}
+        self.listed = set()  # Directories listed so far.
+        self.lists = {}  # listing descriptor -> the directory it lists
         self.done = False
 
     def role(self, first):
         return "cwd" if first.startswith('"') else self.roles.get(first)
 
+    @staticmethod
+    def directory(first):
+        return "AT_FDCWD" if first.startswith('"') else first
+
+    def spelling(self, first, name):
+        """ASKED, KEPT or LISTED for a lookup of `name` in `first`."""
+        last = self.last.get(self.directory(first))
+        if last == LISTED:
+            return LISTED
+        if last == (name.lower(), "ENOENT") and (
+                self.directory(first) in self.listed):
+            return KEPT
+        return ASKED
+
     def match(self, kind, first, name, tokens):
         on = self.role(first)
+        spelt = self.spelling(first, name)
         for row in STEPS:
             ons = row.on if isinstance(row.on, tuple) else (row.on,)
+            spellings = row.spelt if isinstance(row.spelt, tuple) else (
+                row.spelt,)
             if (row.kind == kind and (row.on is None or on in ons)
                     and re.fullmatch(row.name, name)
+                    and (row.spelt is None or spelt in spellings)
                     and all((f[1:] not in tokens) if f.startswith("!")
                             else (f in tokens) for f in row.flags)):
                 return row
@@ -339,18 +381,26 @@ class Tracker:
         return piece_step(self.offsets.get(first, 0), data,
                           row.kind == "writev")
 
-    def follow(self, row, first, step, result):
+    def follow(self, row, first, step, result, errno_name, name):
         if row.name not in ("", r"\."):
             self.looked_up[first] = step
+            self.last[self.directory(first)] = (name.lower(), errno_name)
         if row.kind in ("write", "writev") and result.isdigit():
             self.offsets[first] = self.offsets.get(first, 0) + int(result)
         if row.kind == "close":
             self.roles.pop(first, None)
             self.steps.pop(first, None)
+            self.last.pop(first, None)
+            listed = self.lists.pop(first, None)
+            if listed is not None:
+                self.listed.add(listed)
+                self.last[listed] = LISTED
         if row.gives and result.isdigit():
             self.roles[result] = row.gives
             self.steps[result] = step
             self.offsets.pop(result, None)
+            if row.gives == "listing":
+                self.lists[result] = self.directory(first)
         if row.ends and result == "0":
             self.done = True
 
@@ -398,8 +448,9 @@ def classify(trace_lines):
         if normal_errno:
             # The answer it gets anyway: the run goes as it does normally.
             expected[normal_errno] = OK
-        calls.append(Call(name, counts[name], step, expected, what, row))
-        tracker.follow(row, first, step, result)
+        calls.append(Call(name, counts[name], step, expected, what, row,
+                          tracker.spelling(first, entry)))
+        tracker.follow(row, first, step, result, normal_errno, entry)
     return calls, unknown
 
 
@@ -726,8 +777,14 @@ def main():
         # is failed no other way here: the unit tests fail it in-process.
         refused = held_at(calls, lambda call: call.row.gives == "unnamed",
                           "error=EOPNOTSUPP")
-        if refused is None:
-            failures.append("replace: the normal run makes no unnamed file")
+        # The spelling of OUTDIR that the current directory's listing kept
+        # gone when it is opened: the directory is listed anew.
+        gone = held_at(calls, lambda call: call.spelt == KEPT,
+                       "error=ENOENT")
+        for held, what in ((refused, "makes no unnamed file"),
+                           (gone, "opens no kept spelling of OUTDIR")):
+            if held is None:
+                failures.append(f"replace: the normal run {what}")
         named = Way("named", False, (refused,))
         in_place = Way("in place", True)
         writing = [replace, named, in_place]
@@ -739,7 +796,8 @@ def main():
                                kinds=("chmod", "chown")))
         else:
             skipped.append("another user's batch: it takes root to make")
-        ways = writing + [way.piece_by_piece() for way in writing]
+        ways = writing + [way.piece_by_piece() for way in writing] + [
+            Way("listed anew", False, (gone,))]
         for way in ways:
             if None in way.held:
                 continue
