@@ -55,6 +55,8 @@ import tempfile
 import time
 from typing import NamedTuple
 
+from report_lines import cause_parts, split_report
+
 SKIP = 77
 HANDOFF = b"CONNECT 14400 12:00 3 /ARQ/V42BIS\r\n"
 OLD_BATCH = b"@ECHO OFF\r\nWILDCAT /B 300 1\r\n"
@@ -546,9 +548,12 @@ def judge(row, way, work, status, err, outcome, step):
                             f"{status} {err!r}")
         return failures
     report = f"\nError {outcome} at pgm-ctr: {step}\n"
-    if status != outcome or err != report:
+    got, line = split_report(err.encode("latin-1"))
+    if status != outcome or got != report.encode():
         failures.append(f"{row}: expected {report!r} status {outcome}, got "
                         f"{err!r} status {status}")
+    elif isinstance(why := cause_parts(got, line), str):
+        failures.append(f"{row}: {why}")
     allowed = [OLD_BATCH, b""] if way.in_place else [OLD_BATCH]
     if batch not in allowed:
         failures.append(f"{row}: the batch is {batch[:40]!r}...")

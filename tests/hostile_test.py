@@ -37,6 +37,8 @@ import sys
 import tempfile
 import time
 
+from report_lines import cause_parts, split_report
+
 SKIP = 77
 OTHER = 65534  # Another user (nobody), for the shared-host rows.
 SETPRIV = ["setpriv", f"--reuid={OTHER}", f"--regid={OTHER}", "--clear-groups"]
@@ -1447,52 +1449,15 @@ def run_row(ziri, row, top):
             sysctl(PROTECTED_HARDLINKS, saved)
 
 
-REPORT = re.compile(rb"\nError (\d+)(?: at pgm-ctr: (\d+))?\n")
-
-
-def step_descriptions():
-    """The step of each location, as frame/locations.h describes it."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                        "frame", "locations.h")
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    return {int(number): step.encode().replace(b'\\"', b'"')
-                             .replace(b"\\\\", b"\\")
-            for number, step in re.findall(r'X\(k\w+, (\d+), "((?:[^"\\]|\\.)*)"\)',
-                                           text)}
-
-
-STEPS = step_descriptions()
-
-
-def split_report(err):
-    """(the error report, the line of its cause or None); the whole standard
-    error and None where it holds no report."""
-    m = REPORT.match(err or b"")
-    if not m:
-        return err, None
-    return err[:m.end()], err[m.end():]
-
-
 def check_cause(row, top, report, cause):
     """What is wrong with the line after a report: it must be one line
     "ziri: STEP (NAME): CAUSE" with the step of the report's location, no
     control byte in the name, and no path that another user's link led to."""
-    location = REPORT.match(report).group(2)
-    step = STEPS.get(int(location)) if location else b"the run"
-    head = b"ziri: " + step
-    if (not cause.startswith(head) or not cause.endswith(b"\n")
-            or cause.count(b"\n") != 1):
-        return [f"the line after the report is {cause!r}, expected one "
-                f"line that begins {head!r}"]
-    rest = cause[len(head):-1]
-    name = b""
-    if rest.startswith(b" ("):
-        name, _, rest = rest[2:].rpartition(b"): ")
-        rest = b": " + rest
+    parts = cause_parts(report, cause)
+    if isinstance(parts, str):
+        return [parts]
+    name, _ = parts
     diffs = []
-    if not rest.startswith(b": ") or len(rest) < 3:
-        diffs.append(f"the cause line {cause!r} gives no cause")
     if row.cause is not None and cause != row.cause:
         diffs.append(f"the cause line is {cause!r}, expected {row.cause!r}")
     if any(c < 0x20 or c == 0x7f for c in name) or len(name) > 800:
