@@ -96,6 +96,7 @@ GROUPS = {
     "other-user-hardlinks": ("other user", "unprotected hard links"),
     "other-user-exchange": ("other user", "exchange"),
     "other-user-pidns": ("other user", "pid namespace"),
+    "other-user-untyped": ("other user", "untyped listing"),
     "root-caps": ("dropped capabilities",),
     "root-userns": ("user namespace",),
 }
@@ -1596,6 +1597,163 @@ ROWS = [
              "rename", ("linkat", "rename")),
     SwapLoop("the directory and the link exchanged in a loop during up to "
              "2000 runs in 20 s"),
+
+    # A user's batch, judged by the groups the user is in: fchown tells
+    # whether the old group may be set back, so a batch of a group the
+    # user is not in is written in place and keeps its group; one of the
+    # user's own primary or any supplementary group is replaced.
+    *[Row(f"a user's batch 0664 of {whose}, run by the user{how}",
+          [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("out", uid=OTHER),
+           File("out/ZIRI.BAT", OLD, 0o664, uid=OTHER, gid=gid)], IM, 0, b"",
+          [Holds("out/ZIRI.BAT", BATCH, 0o664, OTHER, gid=gid,
+                 same_inode=not replaced, new_inode=replaced),
+           Lists("out", ["ZIRI.BAT"]), NoHidden()],
+          needs="other-user", user=OTHER, groups=groups)
+      for whose, how, gid, groups, replaced in [
+          ("a group the user is not in", "", GROUP_A, (), False),
+          ("a group the user is not in", f" in group {GROUP_B}", GROUP_A,
+           (GROUP_B,), False),
+          ("the user's own group", "", OTHER, (), True),
+          ("the user's supplementary group", "", GROUP_A, (GROUP_A,), True),
+          ("the first of the user's two supplementary groups", "", GROUP_A,
+           (GROUP_A, GROUP_B), True),
+          ("the second of the user's two supplementary groups", "", GROUP_B,
+           (GROUP_A, GROUP_B), True)]],
+    # A new batch where the user may not add an entry: 75, nothing made; a
+    # group-writable directory of one of the user's groups takes it.
+    *[Row(f"a user's new batch in {where}",
+          [Dir("work"), File("work/dobbs.bat", HANDOFF), out], IM, status,
+          DENIED_AT_OPEN if status else b"",
+          ([Holds("out/ZIRI.BAT", BATCH, 0o644, OTHER, gid=OTHER),
+            Lists("out", ["ZIRI.BAT"])] if status == 0
+           else [Lists("out", [])]) + [NoHidden()],
+          needs="other-user", user=OTHER, groups=groups)
+      for where, out, groups, status in [
+          ("root's directory 0755", Dir("out"), (), 75),
+          ("root's directory 0775 of a group the user is not in",
+           Dir("out", 0o775, gid=GROUP_A), (GROUP_B,), 75),
+          ("root's directory 0775 of the user's own group",
+           Dir("out", 0o775, gid=OTHER), (), 0),
+          ("root's directory 0775 of the user's supplementary group",
+           Dir("out", 0o775, gid=GROUP_A), (GROUP_A,), 0)]],
+    # In directories that may be searched but not listed each name is
+    # looked up upper-cased, then lower-cased: every letter.
+    Row("the hand-off file, a directory of OUTDIR and the batch, each "
+        "lower-case with all 26 letters, in directories 0711 of root's",
+        [Dir("work", 0o711), File(f"work/dobbs{LETTERS}.bat", HANDOFF),
+         Dir("pub", 0o711), Dir(f"pub/{LETTERS}", 0o711),
+         File(f"pub/{LETTERS}/ziri{LETTERS}.bat", OLD, uid=OTHER)],
+        [f"../pub/{LETTERS}", "FDML", "3", LETTERS], 0, b"",
+        [Holds(f"pub/{LETTERS}/ziri{LETTERS}.bat",
+               batch(b"WILDCAT /B 2400MNP 7"), 0o644, OTHER, same_inode=True),
+         Lists(f"pub/{LETTERS}", [f"ziri{LETTERS}.bat"]), NoHidden()],
+        needs="other-user", user=OTHER),
+
+    # Another process's lock on a batch written in place: 70 at once, the
+    # batch and its other name byte for byte.
+    *[Row(f"a batch written in place, {how} by another process",
+          SECOND_LINK + [Locked("out/ZIRI.BAT", shared)], IM, 70,
+          b"\nError 70 at pgm-ctr: 602\n",
+          [Holds("out/ZIRI.BAT", OLD, same_inode=True),
+           Holds("keep/COPY.BAT", OLD, same_inode=True),
+           Lists("out", ["ZIRI.BAT"]), NoHidden()], timeout=3)
+      for how, shared in [("locked", False), ("share-locked", True)]],
+
+    # Our own FIFO as the batch: without a reader 71 at once; with a reader
+    # whose pipe is full, the run waits until it drains.
+    Row("our own FIFO as the batch, without a reader",
+        HAND_OFF + [Fifo("out/ZIRI.BAT")], IM, 71,
+        b"\nError 71 at pgm-ctr: 602\n", [Lists("out", ["ZIRI.BAT"])],
+        timeout=3),
+    Row("our own FIFO as the batch, its pipe full until the reader drains it "
+        "a second later",
+        HAND_OFF + [FULL_FIFO], IM, 0, b"",
+        [FULL_FIFO, Lists("out", ["ZIRI.BAT"])], timeout=5),
+
+    # Links as the batch: forty in a row are followed, a 41st is 76 as the
+    # kernel's ELOOP is; a link into a missing directory is 76, making
+    # nothing.
+    *[Row(f"a chain of {chain.hops} links as the batch",
+          HAND_OFF + [File("out/TARGET.BAT", OLD), chain], IM, status,
+          b"" if status == 0 else b"\nError 76 at pgm-ctr: 602\n",
+          [Holds("out/TARGET.BAT", kept),
+           Lists("out", ["TARGET.BAT"] + [os.path.basename(name)
+                                          for name in chain.names()]),
+           NoHidden()])
+      for chain, status, kept in [
+          (LinkChain("out/ZIRI.BAT", "out/TARGET.BAT", 40), 0, BATCH),
+          (LinkChain("out/ZIRI.BAT", "out/TARGET.BAT", 41), 76, OLD)]],
+    Row("a link as the batch into a missing directory",
+        HAND_OFF + [Dir("there"),
+                    Symlink("out/ZIRI.BAT", "there/nodir/ZIRI.BAT")], IM, 76,
+        b"\nError 76 at pgm-ctr: 602\n",
+        [LinksTo("out/ZIRI.BAT", "there/nodir/ZIRI.BAT"), Lists("there", []),
+         Lists("out", ["ZIRI.BAT"]), NoHidden()]),
+    # Another user's link found only through the case-blind listing (spool
+    # for SPOOL) is judged like any other: refused in a sticky directory,
+    # also where the listing does not say what an entry is.
+    Row("another user's link spool in a sticky directory, as SPOOL in "
+        "OUTDIR", SHARE + [Symlink("share/spool", "victim", by=OTHER)],
+        ["../share/SPOOL", "IM", "3"], 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("share/spool", "victim"),
+                       Lists("share", ["spool"]), NoHidden()],
+        needs="other-user"),
+    Row("another user's link ziri.bat in a sticky directory, as ZIRI.BAT",
+        SHARE + [Symlink("share/ziri.bat", "victim/some.conf", by=OTHER)],
+        SHARE_IM, 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("share/ziri.bat", "victim/some.conf"),
+                       Lists("share", ["ziri.bat"]), NoHidden()],
+        needs="other-user"),
+    Row("another user's link spool as SPOOL in OUTDIR, on a file system "
+        "whose listings give no entry types",
+        [UntypedFs("fs"), Dir("fs/work"), File("fs/work/dobbs.bat", HANDOFF),
+         Dir("fs/victim"), File("fs/victim/some.conf", VICTIM),
+         Dir("fs/share", 0o1777),
+         Symlink("fs/share/spool", "fs/victim", by=OTHER)],
+        ["../share/SPOOL", "IM", "3"], 75, DENIED_AT_OPEN,
+        [Holds("fs/victim/some.conf", VICTIM), Lists("fs/victim", ["some.conf"]),
+         LinksTo("fs/share/spool", "fs/victim"), Lists("fs/share", ["spool"]),
+         NoHidden()], needs="other-user-untyped", cwd="fs/work"),
+
+    # Hidden names: after 100 taken ones the run stops; a directory that
+    # refuses unnamed files, whichever way it says so, gets a named one.
+    Row("every hidden name taken", WITH_OLD, IM, 75,
+        b"\nError 75 at pgm-ctr: 603\n",
+        OLD_KEPT + [NoHidden(),
+                    Calls(r"linkat\(", 100, "tries to name the new file")],
+        needs="strace", inject=("linkat", "EEXIST")),
+    *[Row(f"the unnamed file refused with {err}", WITH_OLD, IM, 0, b"",
+          NEW_BATCH + [NoHidden(), Calls(
+              r'openat\(.*"\.ziri-[a-z]{12}\.tmp".*O_EXCL', 1,
+              "hidden files made by name")],
+          needs="strace", inject=("openat", err, CallHolding("O_TMPFILE")))
+      for err in ("EOPNOTSUPP", "EISDIR", "EINVAL")],
+
+    # A file put in place of the one judged, while the run is held between
+    # the check and its open: refused, nothing written to it.
+    *[Held(f"another file put in place of {what} at its open",
+           setup + [File(other, data)], IM, "openat",
+           put_in_place(other, target), 75,
+           f"\nError 75 at pgm-ctr: {location}\n".encode(),
+           [Holds(target, data)] + after + [NoHidden()],
+           path=os.path.basename(target))
+      for what, setup, other, data, target, location, after in [
+          ("the batch written in place", SECOND_LINK, "out/OTHER.BAT",
+           VICTIM, "out/ZIRI.BAT", 602,
+           [Holds("keep/COPY.BAT", OLD, same_inode=True),
+            Lists("out", ["ZIRI.BAT"])]),
+          ("our own FIFO as the batch", HAND_OFF + [FifoWithReader(
+              "out/ZIRI.BAT")], "out/OTHER.BAT", VICTIM, "out/ZIRI.BAT", 602,
+           [Lists("out", ["ZIRI.BAT"])]),
+          ("the hand-off file", WITH_OLD, "work/OTHER.BAT",
+           b"x 9600 y 9 /\r\n", "work/dobbs.bat", 202, OLD_KEPT)]],
+    # Signals are held off from before the new file is named until it is
+    # in place: a SIGTERM meanwhile ends the run with the new batch whole.
+    Held("SIGTERM while the run is held at linkat", WITH_OLD, IM, "linkat",
+         send(signal.SIGTERM), 143, b"", NEW_BATCH + [NoHidden()]),
+    Held("SIGTERM while the run is held at the rename of the named hidden "
+         "file", WITH_OLD, IM, "renameat", send(signal.SIGTERM), 143, b"",
+         NEW_BATCH + [NoHidden()], inject=SIGNAL_WAYS[NAMED][1]),
 ]
 
 
