@@ -1754,6 +1754,31 @@ ROWS = [
     Held("SIGTERM while the run is held at the rename of the named hidden "
          "file", WITH_OLD, IM, "renameat", send(signal.SIGTERM), 143, b"",
          NEW_BATCH + [NoHidden()], inject=SIGNAL_WAYS[NAMED][1]),
+    # Every signal whose default action ends a process, sent while the
+    # batch is written, each way.
+    *[SideBySide(f"every ending signal while {way} is written",
+                 lambda way=way: signal_rows(way)) for way in SIGNAL_WAYS],
+    # A signal ignored at the start stays ignored.
+    Row("SIGHUP while the named hidden file is written, started under nohup",
+        WITH_OLD, IM, 0, b"", NEW_BATCH + [NoHidden()], needs="strace",
+        inject=SIGNAL_WAYS[NAMED][1], signal_at_write=signal.SIGHUP,
+        prefix=("nohup",)),
+    Row("SIGINT while reading a FIFO hand-off file, SIGINT ignored from the "
+        "start (a background job)",
+        [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
+         File("out/ZIRI.BAT", OLD)], IM, 0, b"", NEW_BATCH, timeout=5,
+        interrupt_fifo="work/dobbs.bat", ignored=(signal.SIGINT,),
+        feed_after_interrupt=HANDOFF),
+    # Ctrl+C at start-up, before the keyword is read, ends the run: before
+    # the hand-off file is opened, and before the beep of an unknown one.
+    Row("SIGINT at start-up, before the keyword is read", WITH_OLD, IM, 130,
+        b"", OLD_KEPT + [NoHidden()], needs="strace",
+        inject=("rt_sigaction", "signal=SIGINT", 2)),
+    Row("SIGINT at start-up, before an unknown keyword is read, standard "
+        "error on a terminal", WITH_OLD, ["../out", "NOPE"], 130, b"",
+        OLD_KEPT, needs="strace", inject=("rt_sigaction", "signal=SIGINT", 2),
+        stderr_to="terminal"),
+
 ]
 
 
