@@ -99,6 +99,7 @@ GROUPS = {
     "other-user-untyped": ("other user", "untyped listing"),
     "root-caps": ("dropped capabilities",),
     "root-userns": ("user namespace",),
+    "root-mountns": ("mount namespace",),
 }
 SERIAL_GROUPS = {"other-user-hardlinks"}
 
@@ -1779,6 +1780,9 @@ ROWS = [
         OLD_KEPT, needs="strace", inject=("rt_sigaction", "signal=SIGINT", 2),
         stderr_to="terminal"),
 
+    # The root directory as OUTDIR.
+    RootAsOutdir("the root directory as OUTDIR, in a mount namespace whose "
+                 "root is a fresh directory"),
 ]
 
 
