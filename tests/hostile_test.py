@@ -7,9 +7,11 @@ stays untouched.
 
 The rows fall into groups by what they need (GROUPS): root to act as
 another user, strace, file leases, root to set fs.protected_hardlinks, to
-exchange two names at once, to run in a new pid or user namespace or with
-a capability dropped, combinations of those, or nothing. A row that changes
-fs.protected_hardlinks sets it back when it ends. With --needs GROUP only
+exchange two names at once, to run in a new pid, user or mount namespace
+or with a capability dropped, to mount an image through a loop device,
+combinations of those, or nothing. A row that changes
+fs.protected_hardlinks sets it back when it ends, and one that mounts an
+image unmounts it. With --needs GROUP only
 that group's rows run, and the script exits 77 (skipped) when what the
 group needs is missing here, 1 when a row failed and 0 when every row of
 it ran and passed; so each group is a test of its own. Without --needs
@@ -21,27 +23,44 @@ Usage: hostile_test.py [--needs GROUP] ZIRI_BINARY
                                     after one that may run beside no other
                                     test)
 """
+import concurrent.futures
 import ctypes
 import dataclasses
 import errno
 import fcntl
 import os
 import platform
+import pty
 import re
 import resource
+import shlex
 import shutil
 import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from report_lines import cause_parts, split_report
 
 SKIP = 77
 OTHER = 65534  # Another user (nobody), for the shared-host rows.
-SETPRIV = ["setpriv", f"--reuid={OTHER}", f"--regid={OTHER}", "--clear-groups"]
+
+
+def setpriv_as(uid, groups=()):
+    """setpriv's command to run as user and group `uid` with only the
+    supplementary groups `groups`."""
+    return ["setpriv", f"--reuid={uid}", f"--regid={uid}"] + (
+        [f"--groups={','.join(map(str, groups))}"] if groups
+        else ["--clear-groups"])
+
+
+SETPRIV = setpriv_as(OTHER)
+# Groups that OTHER is not in unless a row gives them as its supplementary
+# groups; no names needed.
+GROUP_A, GROUP_B = 4201, 4202
 
 FRAME = b"REM  ===================================== \r\n"
 TAIL = (FRAME + b"REM    WILDCAT launch batch made by ZIRI   \r\n"
@@ -62,8 +81,10 @@ NOTES = b"mysql -u root -pS3cret db\n"  # Root's notes, 0600.
 PRE_MADE = [f".ziri-1-{n}.tmp" for n in range(100)]
 
 # LeakSanitizer cannot run under ptrace; the sanitizer build still checks
-# everything else.
-ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+# everything else. A SIGSEGV, SIGBUS or SIGFPE that another process sends is
+# the program's to handle, not the sanitizer's to report.
+ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0:handle_segv=0:"
+           "handle_sigbus=0:handle_sigfpe=0")
 
 
 # The groups of rows, each with what it needs (checked by `available`).
@@ -78,8 +99,10 @@ GROUPS = {
     "other-user-hardlinks": ("other user", "unprotected hard links"),
     "other-user-exchange": ("other user", "exchange"),
     "other-user-pidns": ("other user", "pid namespace"),
+    "other-user-untyped": ("other user", "untyped listing"),
     "root-caps": ("dropped capabilities",),
     "root-userns": ("user namespace",),
+    "root-mountns": ("mount namespace",),
 }
 SERIAL_GROUPS = {"other-user-hardlinks"}
 
@@ -282,6 +305,24 @@ if sys.argv[2:] == ["keep"]:
 """
 
 
+def start_holder(what, script, *args):
+    """Starts the Python `script` with `args` and returns it once it says
+    (with an empty line) that it holds `what`; raises if it does not."""
+    holder = subprocess.Popen([sys.executable, "-c", script, *args],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    if holder.stdout.readline() != b"\n":
+        holder.kill()
+        holder.wait()
+        raise RuntimeError(f"no {what}")
+    holder.stdout.close()
+    return holder
+
+
+def stop_holder(holder):
+    holder.kill()
+    holder.wait()
+
+
 @dataclasses.dataclass
 class Leased:
     """An existing file under another process's write lease, which it
@@ -292,17 +333,152 @@ class Leased:
     holder: subprocess.Popen = None
 
     def make(self, top):
-        self.holder = subprocess.Popen(
-            [sys.executable, "-c", LEASE_HOLDER, os.path.join(top, self.path)]
-            + ["keep"] * self.keep,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
-        if self.holder.stdout.readline() != b"\n":
-            raise RuntimeError(f"no write lease on {self.path}")
-        self.holder.stdout.close()
+        self.holder = start_holder(
+            f"write lease on {self.path}", LEASE_HOLDER,
+            os.path.join(top, self.path), *["keep"] * self.keep)
 
     def undo(self):
-        self.holder.kill()
-        self.holder.wait()
+        stop_holder(self.holder)
+
+
+# Holds a lock (flock) on a file, shared or exclusive, for 60 s; says so
+# with an empty line once it holds it.
+LOCK_HOLDER = """
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.flock(fd, fcntl.LOCK_SH if sys.argv[2] == "shared" else fcntl.LOCK_EX)
+print(flush=True)
+time.sleep(60)
+"""
+
+
+@dataclasses.dataclass
+class Locked:
+    """An existing file that another process holds locked (flock)."""
+    path: str
+    shared: bool = False
+    holder: subprocess.Popen = None
+
+    def make(self, top):
+        kind = "shared" if self.shared else "exclusive"
+        self.holder = start_holder(f"{kind} lock on {self.path}", LOCK_HOLDER,
+                                   os.path.join(top, self.path), kind)
+
+    def undo(self):
+        stop_holder(self.holder)
+
+
+@dataclasses.dataclass
+class FullFifo:
+    """A FIFO whose reader lets the pipe fill up and starts reading only
+    `delay` seconds later; as a check, what reached the reader after the
+    filling must be the new batch."""
+    path: str
+    delay: float = 1
+    reader: int = None
+    filled: int = 0
+    got: bytes = b""
+    drainer: threading.Thread = None
+
+    def make(self, top):
+        p = os.path.join(top, self.path)
+        Fifo(self.path).make(top)
+        self.reader = os.open(p, os.O_RDONLY | os.O_NONBLOCK)
+        writer = os.open(p, os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            while True:
+                self.filled += os.write(writer, b"f" * 65536)
+        except BlockingIOError:
+            pass
+        finally:
+            os.close(writer)
+        self.drainer = threading.Thread(target=self.drain)
+        self.drainer.start()
+
+    def drain(self):
+        """Reads the filling and the batch, or for at most 10 s; a pipe
+        without a writer reads as its end, and the run's writer may come
+        later."""
+        time.sleep(self.delay)
+        want = self.filled + len(BATCH)
+        deadline = time.monotonic() + 10
+        chunks = []
+        while sum(map(len, chunks)) < want and time.monotonic() < deadline:
+            try:
+                chunk = os.read(self.reader, 65536)
+            except BlockingIOError:
+                chunk = b""
+            if chunk:
+                chunks.append(chunk)
+            else:
+                time.sleep(0.01)
+        self.got = b"".join(chunks)
+
+    def check(self, top, inodes):
+        self.drainer.join()
+        filling, rest = self.got[:self.filled], self.got[self.filled:]
+        if filling != b"f" * self.filled:
+            return [f"the reader of {self.path} lost some of the filling"]
+        return [] if rest == BATCH else [
+            f"the reader of {self.path} got {rest[:40]!r} after the filling"]
+
+    def undo(self):
+        self.drainer.join()
+        os.close(self.reader)
+
+
+@dataclasses.dataclass
+class LinkChain:
+    """`path` -> `path`.1 -> ... -> `target`: `hops` symbolic links in a
+    row, each relative to its directory."""
+    path: str
+    target: str
+    hops: int
+
+    def names(self):
+        return [self.path] + [f"{self.path}.{i}" for i in range(1, self.hops)]
+
+    def make(self, top):
+        names = self.names()
+        for name, target in zip(names, names[1:] + [self.target]):
+            Symlink(name, target, relative=True).make(top)
+
+
+@dataclasses.dataclass
+class UntypedFs:
+    """An ext4 file system whose listings give no entry types (made without
+    its filetype feature), in an image beside `path`, mounted at `path`
+    through a loop device until the row ends."""
+    path: str
+    mount_point: str = None
+
+    def make(self, top):
+        mount_point = os.path.join(top, self.path)
+        mount_untyped_fs(mount_point + ".img", mount_point)
+        self.mount_point = mount_point
+
+    def undo(self):
+        if self.mount_point:
+            subprocess.run(["umount", self.mount_point], check=True)
+
+
+def mount_untyped_fs(image, mount_point):
+    """Makes an 8 MiB ext4 image `image` whose listings give no entry types
+    and mounts it at `mount_point` (made here), its root directory 0755 and
+    empty."""
+    with open(image, "wb") as f:
+        f.truncate(8 << 20)
+    subprocess.run(["mkfs.ext4", "-q", "-F", "-O", "^filetype,^has_journal",
+                    image], check=True, capture_output=True, timeout=30)
+    os.mkdir(mount_point)
+    subprocess.run(["mount", "-o", "loop", image, mount_point], check=True,
+                   capture_output=True, timeout=30)
+    try:
+        os.rmdir(os.path.join(mount_point, "lost+found"))
+        os.chmod(mount_point, 0o755)
+    except OSError:
+        subprocess.run(["umount", mount_point])
+        raise
 
 
 # What a row expects afterwards. Each check returns what differed.
@@ -316,6 +492,7 @@ class Holds:
     uid: int = None
     same_inode: bool = False  # The inode it had after the setup.
     gid: int = None
+    new_inode: bool = False  # Not the inode it had after the setup.
 
     def check(self, top, inodes):
         p = os.path.join(top, self.path)
@@ -341,6 +518,8 @@ class Holds:
                          f"expected {self.gid}")
         if self.same_inode and st.st_ino != inodes.get(self.path):
             diffs.append(f"{self.path} is a new file (the inode changed)")
+        if self.new_inode and st.st_ino == inodes.get(self.path):
+            diffs.append(f"{self.path} was written in place, not replaced")
         return diffs
 
 
@@ -397,9 +576,32 @@ class NoHidden:
 
 
 @dataclasses.dataclass
+class Calls:
+    """The run's trace (the row's strace) shows `count` calls that match
+    `pattern` (a regular expression from the call's name on)."""
+    pattern: str
+    count: int
+    what: str
+
+    def check(self, top, inodes):
+        with open(os.path.join(top, "trace"), encoding="latin-1") as f:
+            lines = f.read().splitlines()
+        seen = sum(1 for line in lines
+                   if re.match(r"(?:\d+\s+)?" + self.pattern, line))
+        return [] if seen == self.count else [
+            f"the trace shows {seen} {self.what}, expected {self.count}"]
+
+
+@dataclasses.dataclass
 class Reported:
     """Some failure status N, reported as error N at this location."""
     location: int
+
+
+@dataclasses.dataclass(frozen=True)
+class CallHolding:
+    """The first call whose arguments hold `text`, as a row's n-th call."""
+    text: str
 
 
 @dataclasses.dataclass
@@ -420,14 +622,17 @@ class Row:
     stdout: str = "capture"
     # capture, gone (a pipe without a reader), stalled (a full pipe that is
     # never read: once the run blocks writing to it, `while_stalled` is
-    # checked and SIGTERM sent)
+    # checked and SIGTERM sent), terminal (a pseudo terminal: `stderr` is
+    # what reached its screen)
     stderr_to: str = "capture"
     while_stalled: list = ()
     # (call, errno[, n]): every such call fails with it, from the
     # installation of the handlers on, or only the n-th from there (strace;
-    # what the loader does before is left). "signal=N" for the errno sends
-    # signal N at the call instead.
-    inject: tuple = None
+    # what the loader does before is left); n may be CallHolding(text), the
+    # first such call whose arguments hold the text. "signal=N" for the
+    # errno sends signal N at the call instead. A list of them for calls of
+    # different names.
+    inject: object = None
     runs: int = 1  # Each run must give the same ending.
     timeout: float = 10
     # Keep a writer open on this FIFO and send SIGINT once the run blocks
@@ -451,6 +656,15 @@ class Row:
     prefix: tuple = ()
     # fs.protected_hardlinks for the setup and the runs, set back after.
     protected_hardlinks: int = None
+    # The supplementary groups of `user` (none without them).
+    groups: tuple = ()
+    # Signals ignored from the start (nohup; SIGINT in a background job).
+    ignored: tuple = ()
+    # With interrupt_fifo: the writer sends these bytes after the SIGINT.
+    feed_after_interrupt: bytes = None
+    # Another process sends this signal while strace holds the run at the
+    # third write after the installation of its handlers (line 2's text).
+    signal_at_write: int = None
 
     def run(self, ziri, top):
         return run_row(ziri, self, top)
@@ -553,14 +767,33 @@ def swap_race_names(top):
 # The calls a run is held at, and for how long (microseconds).
 HELD_CALLS = "linkat,?rename,?renameat,?renameat2"
 HOLD = 300000
+# The hold of a signal run's write: the run is found held and signalled
+# within it even on a busy machine, many runs side by side.
+SIGNAL_HOLD = 1000000
 TRACE_CALL = re.compile(r"^(?:\d+\s+)?(\w+)\(")
 
 
-def wait_for_hold(p, trace, call, seen):
+def finish(p, timeout=10):
+    """The standard output and error of process `p`, or None when it was
+    still running after `timeout` seconds (then its group is killed)."""
+    try:
+        return p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        p.communicate()
+        return None
+
+
+def without_path_notes(err):
+    """Standard error without strace's notes on where a -P path leads."""
+    return re.sub(rb"^strace: Requested path .*\n", b"", err, flags=re.M)
+
+
+def wait_for_hold(p, trace, call, seen, skip=0):
     """Waits until the traced run `p` is held at the entry of a call whose
-    name begins with `call`, in a line of its trace after the first `seen`.
-    Returns the number of lines up to that one, or None when the run ended
-    or got past it first."""
+    name begins with `call`, in a line of its trace after the first `seen`,
+    past the first `skip` such calls. Returns the number of lines up to that
+    one, or None when the run ended or got past it first."""
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
         ended = p.poll() is not None
@@ -569,9 +802,13 @@ def wait_for_hold(p, trace, call, seen):
                 lines = f.read().split("\n")
         except FileNotFoundError:
             lines = []
+        skipped = 0
         for i in range(seen, len(lines)):
             m = TRACE_CALL.match(lines[i])
             if m and m.group(1).startswith(call):
+                if skipped < skip:
+                    skipped += 1
+                    continue
                 return None if TRACE_LINE.match(lines[i]) else i + 1
         if ended:
             return None
@@ -606,13 +843,9 @@ class HeldSwap:
                              f"swap there was not tried")
                 break
             swap_race_names(top)
-        try:
-            _, err = p.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(p.pid, signal.SIGKILL)
-            p.communicate()
+        if (ended := finish(p)) is None:
             return diffs + ["still running after 10 s"]
-        why = race_ending(p.returncode, err)
+        why = race_ending(p.returncode, ended[1])
         return diffs + ([why] if why else []) + race_leftovers(top)
 
 
@@ -757,6 +990,246 @@ def second_names_of_roots(where, share):
         needs="other-user-hardlinks", protected_hardlinks=0))
     return rows
 
+
+@dataclasses.dataclass
+class Held:
+    """The run held by strace at the entry of its first `call` (the first
+    one that names `path`, where given) while `act(top, pid)` changes
+    something beneath it, a file put in another's place or a signal sent;
+    then it must end with `status` and `stderr`, and `after` must hold."""
+    name: str
+    setup: list
+    args: list
+    call: str
+    act: object
+    status: int
+    stderr: bytes
+    after: list
+    path: str = None
+    inject: object = None  # More calls to fail, as Row.inject has them.
+    needs: str = "strace"
+    cwd: str = "work"
+
+    def run(self, ziri, top):
+        try:
+            return self.run_set_up(ziri, top, make_setup(self.setup, top))
+        finally:
+            undo_setup(self.setup)
+
+    def run_set_up(self, ziri, top, inodes):
+        trace = os.path.join(top, "trace")
+        when = 1 if self.path else 1 + calls_before_handlers(ziri, self.call)
+        traced = [self.call]
+        strace = ["strace", "-f", "-qq", "-o", trace, "-e",
+                  f"inject={self.call}:delay_enter={HOLD}:when={when}"]
+        if self.inject:
+            strace += inject_args(ziri, self, top)
+            traced += injected_calls(self)
+        strace += ["-e", f"trace={','.join(traced)}"]
+        if self.path:
+            strace += ["-P", self.path]
+        p = subprocess.Popen(strace + [ziri] + self.args,
+                             cwd=os.path.join(top, self.cwd),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, env=ENV,
+                             start_new_session=True)
+        diffs = []
+        if wait_for_hold(p, trace, self.call, 0) is None:
+            diffs.append(f"the run was never held at {self.call}, so "
+                         f"nothing was changed beneath it")
+        else:
+            self.act(top, traced_pid(p))
+        if (ended := finish(p)) is None:
+            return diffs + ["still running after 10 s"]
+        out, err = ended[0], without_path_notes(ended[1])
+        status = as_shell_shows(p.returncode)
+        if status != self.status or err != self.stderr:
+            diffs.append(f"{describe(p.returncode)}, standard error {err!r}; "
+                         f"expected status {self.status}, {self.stderr!r}")
+        if out:
+            diffs.append(f"standard output {out[:80]!r}")
+        return diffs + [d for check in self.after
+                        for d in check.check(top, inodes)]
+
+
+def put_in_place(source, target):
+    """An act: another file, `source`, renamed over `target`."""
+    def act(top, pid):
+        os.rename(os.path.join(top, source), os.path.join(top, target))
+    return act
+
+
+def send(sig):
+    """An act: signal `sig` sent to the run."""
+    def act(top, pid):
+        os.kill(pid, sig)
+    return act
+
+
+@dataclasses.dataclass
+class SideBySide:
+    """The rows that `rows()` gives, run side by side (each in a directory
+    of its own), as most of their time is spent held up by strace."""
+    name: str
+    rows: object
+    needs: str = "strace"
+
+    def run(self, ziri, top):
+        # A signal that dumps core leaves no core file behind.
+        resource.setrlimit(resource.RLIMIT_CORE,
+                           (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
+        rows = self.rows()  # Before any thread: it may fork.
+
+        def run_one(numbered):
+            n, row = numbered
+            sub = os.path.join(top, str(n))
+            os.mkdir(sub)
+            os.chmod(sub, 0o755)
+            return [f"{row.name}: {d}" for d in row.run(ziri, sub)]
+        with concurrent.futures.ThreadPoolExecutor(8) as pool:
+            return [d for diffs in pool.map(run_one, enumerate(rows))
+                    for d in diffs]
+
+
+_ending_signals = []
+
+
+def ending_signals():
+    """Every signal from 1 to SIGRTMAX whose default action ends a process,
+    as this system has it: each is sent to a child of its own that has it
+    at its default action."""
+    if _ending_signals:
+        return _ending_signals
+    for sig in range(1, signal.SIGRTMAX + 1):
+        pid = os.fork()
+        if pid == 0:
+            try:
+                signal.signal(sig, signal.SIG_DFL)
+            except (OSError, ValueError):
+                pass  # SIGKILL, SIGSTOP and the C library's two.
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            signal.pthread_sigmask(signal.SIG_SETMASK, [])
+            os.kill(os.getpid(), sig)
+            os._exit(0)
+        _, status = os.waitpid(pid, os.WUNTRACED)
+        if os.WIFSTOPPED(status):
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        elif os.WIFSIGNALED(status):
+            _ending_signals.append(sig)
+    return _ending_signals
+
+
+def signal_name(sig):
+    if signal.SIGRTMIN < sig < signal.SIGRTMAX:
+        return f"SIGRTMIN+{sig - signal.SIGRTMIN}"
+    try:
+        return signal.Signals(sig).name
+    except ValueError:
+        return f"signal {sig}"
+
+
+# The two signals that the C library keeps for itself: no handler can take
+# them, so they are held off while a named hidden file exists.
+LIBRARY_SIGNALS = (32, 33)
+# Signals that a run takes in its stride while it writes: Ctrl+C is
+# ignored then, SIGPIPE and SIGXFSZ always are.
+SIGNALS_TAKEN = (signal.SIGINT, signal.SIGPIPE, signal.SIGXFSZ)
+UNNAMED, NAMED, IN_PLACE = "the unnamed file", "the named hidden file", (
+    "the batch in place")
+WRITTEN_IN_PLACE = [Holds("out/ZIRI.BAT", BATCH, same_inode=True),
+                    Holds("keep/COPY.BAT", BATCH, same_inode=True),
+                    Lists("out", ["ZIRI.BAT"])]
+# The ways a batch is written: the setup, the failure that forces the way
+# (the unnamed file refused), and what a new and an old batch look like.
+SIGNAL_WAYS = {
+    UNNAMED: (WITH_OLD, None, NEW_BATCH, OLD_KEPT),
+    NAMED: (WITH_OLD, ("openat", "EOPNOTSUPP", CallHolding("O_TMPFILE")),
+            NEW_BATCH, OLD_KEPT),
+    IN_PLACE: (SECOND_LINK, None, WRITTEN_IN_PLACE, None),
+}
+
+
+def signal_rows(way):
+    """Each ending signal sent while the batch is written `way`: the run
+    ends by it (128 + N) with the old batch, or the new one where signals
+    are held off, and no hidden file; SIGINT, SIGPIPE and SIGXFSZ change
+    nothing. SIGKILL only for the unnamed file, which it leaves nothing
+    of: it leaves a named file behind and cuts an in-place write short."""
+    setup, inject, new, old = SIGNAL_WAYS[way]
+    rows = []
+    for sig in ending_signals():
+        if sig == signal.SIGKILL and way != UNNAMED:
+            continue
+        held_off = way == IN_PLACE or (way == NAMED and sig in LIBRARY_SIGNALS)
+        status, after = ((0, new) if sig in SIGNALS_TAKEN
+                         else (128 + sig, new if held_off else old))
+        # A run killed says nothing; strace may (of the killed wait).
+        stderr = None if sig == signal.SIGKILL else b""
+        rows.append(Row(f"{signal_name(sig)} while {way} is written", setup,
+                        IM, status, stderr, after + [NoHidden()],
+                        needs="strace", inject=inject, signal_at_write=sig))
+    return rows
+
+
+def shared_libraries(program):
+    """The files that the dynamic loader maps for `program` (none for a
+    static one), the loader itself included."""
+    r = subprocess.run(["ldd", program], capture_output=True, text=True)
+    if r.returncode != 0:
+        return []
+    return sorted(set(re.findall(r"(?:=> |^\s*)(/\S+)", r.stdout, re.M)))
+
+
+@dataclasses.dataclass
+class RootAsOutdir:
+    """`ziri \\ IM 3`, run twice in a mount namespace whose root is a fresh
+    directory holding the hand-off file, the binary (and, for a dynamically
+    linked one, its libraries and /proc) mounted in: the first run makes
+    /ZIRI.BAT, the second replaces it."""
+    name: str
+    needs: str = "root-mountns"
+
+    def run(self, ziri, top):
+        new_root = os.path.join(top, "root")
+        os.mkdir(new_root)
+        with open(os.path.join(new_root, "dobbs.bat"), "wb") as f:
+            f.write(HANDOFF)
+        libraries = shared_libraries(ziri)
+        script = ["set -e"]
+        for source, inside in [(ziri, "/ziri")] + [(lib, lib)
+                                                   for lib in libraries]:
+            target = new_root + inside
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            open(target, "wb").close()
+            script.append(f"mount --bind {shlex.quote(source)} "
+                          f"{shlex.quote(target)}")
+        if libraries:
+            # A sanitizer reads its maps there.
+            os.mkdir(os.path.join(new_root, "proc"))
+            script.append(f"mount -t proc proc "
+                          f"{shlex.quote(new_root + '/proc')}")
+        script.append(f"exec chroot {shlex.quote(new_root)} /ziri "
+                      f"{shlex.quote(chr(92))} IM 3")
+        entries = os.listdir(new_root) + ["ZIRI.BAT"]
+        diffs = []
+        for n in (1, 2):
+            r = subprocess.run(["unshare", "--mount", "--propagation",
+                                "private", "sh", "-c", "\n".join(script)],
+                               stdin=subprocess.DEVNULL, capture_output=True,
+                               env=ENV, timeout=20)
+            if r.returncode != 0 or r.stderr or r.stdout:
+                diffs.append(f"run {n}: {describe(r.returncode)}, standard "
+                             f"error {r.stderr!r}")
+            diffs += [f"run {n}: {d}" for check in [
+                Holds("root/ZIRI.BAT", BATCH, 0o644, 0), Lists("root", entries),
+                NoHidden()] for d in check.check(top, {})]
+        return diffs
+
+
+# All 26 letters, lower-case, for names in directories that cannot be listed.
+LETTERS = "abcdefghijklmnopqrstuvwxyz"
+FULL_FIFO = FullFifo("out/ZIRI.BAT")
 
 def cause_line(step, name, cause):
     """The line after a report: the step, the name, the cause; an errno
@@ -1186,6 +1659,191 @@ ROWS = CAUSE_ROWS + [
              "rename", ("linkat", "rename")),
     SwapLoop("the directory and the link exchanged in a loop during up to "
              "2000 runs in 20 s"),
+
+    # A user's batch, judged by the groups the user is in: fchown tells
+    # whether the old group may be set back, so a batch of a group the
+    # user is not in is written in place and keeps its group; one of the
+    # user's own primary or any supplementary group is replaced.
+    *[Row(f"a user's batch 0664 of {whose}, run by the user{how}",
+          [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("out", uid=OTHER),
+           File("out/ZIRI.BAT", OLD, 0o664, uid=OTHER, gid=gid)], IM, 0, b"",
+          [Holds("out/ZIRI.BAT", BATCH, 0o664, OTHER, gid=gid,
+                 same_inode=not replaced, new_inode=replaced),
+           Lists("out", ["ZIRI.BAT"]), NoHidden()],
+          needs="other-user", user=OTHER, groups=groups)
+      for whose, how, gid, groups, replaced in [
+          ("a group the user is not in", "", GROUP_A, (), False),
+          ("a group the user is not in", f" in group {GROUP_B}", GROUP_A,
+           (GROUP_B,), False),
+          ("the user's own group", "", OTHER, (), True),
+          ("the user's supplementary group", "", GROUP_A, (GROUP_A,), True),
+          ("the first of the user's two supplementary groups", "", GROUP_A,
+           (GROUP_A, GROUP_B), True),
+          ("the second of the user's two supplementary groups", "", GROUP_B,
+           (GROUP_A, GROUP_B), True)]],
+    # A new batch where the user may not add an entry: 75, nothing made; a
+    # group-writable directory of one of the user's groups takes it.
+    *[Row(f"a user's new batch in {where}",
+          [Dir("work"), File("work/dobbs.bat", HANDOFF), out], IM, status,
+          DENIED_AT_OPEN if status else b"",
+          ([Holds("out/ZIRI.BAT", BATCH, 0o644, OTHER, gid=OTHER),
+            Lists("out", ["ZIRI.BAT"])] if status == 0
+           else [Lists("out", [])]) + [NoHidden()],
+          needs="other-user", user=OTHER, groups=groups)
+      for where, out, groups, status in [
+          ("root's directory 0755", Dir("out"), (), 75),
+          ("root's directory 0775 of a group the user is not in",
+           Dir("out", 0o775, gid=GROUP_A), (GROUP_B,), 75),
+          ("root's directory 0775 of the user's own group",
+           Dir("out", 0o775, gid=OTHER), (), 0),
+          ("root's directory 0775 of the user's supplementary group",
+           Dir("out", 0o775, gid=GROUP_A), (GROUP_A,), 0)]],
+    # In directories that may be searched but not listed each name is
+    # looked up upper-cased, then lower-cased: every letter.
+    Row("the hand-off file, a directory of OUTDIR and the batch, each "
+        "lower-case with all 26 letters, in directories 0711 of root's",
+        [Dir("work", 0o711), File(f"work/dobbs{LETTERS}.bat", HANDOFF),
+         Dir("pub", 0o711), Dir(f"pub/{LETTERS}", 0o711),
+         File(f"pub/{LETTERS}/ziri{LETTERS}.bat", OLD, uid=OTHER)],
+        [f"../pub/{LETTERS}", "FDML", "3", LETTERS], 0, b"",
+        [Holds(f"pub/{LETTERS}/ziri{LETTERS}.bat",
+               batch(b"WILDCAT /B 2400MNP 7"), 0o644, OTHER, same_inode=True),
+         Lists(f"pub/{LETTERS}", [f"ziri{LETTERS}.bat"]), NoHidden()],
+        needs="other-user", user=OTHER),
+
+    # Another process's lock on a batch written in place: 70 at once, the
+    # batch and its other name byte for byte.
+    *[Row(f"a batch written in place, {how} by another process",
+          SECOND_LINK + [Locked("out/ZIRI.BAT", shared)], IM, 70,
+          b"\nError 70 at pgm-ctr: 602\n",
+          [Holds("out/ZIRI.BAT", OLD, same_inode=True),
+           Holds("keep/COPY.BAT", OLD, same_inode=True),
+           Lists("out", ["ZIRI.BAT"]), NoHidden()], timeout=3)
+      for how, shared in [("locked", False), ("share-locked", True)]],
+
+    # Our own FIFO as the batch: without a reader 71 at once; with a reader
+    # whose pipe is full, the run waits until it drains.
+    Row("our own FIFO as the batch, without a reader",
+        HAND_OFF + [Fifo("out/ZIRI.BAT")], IM, 71,
+        b"\nError 71 at pgm-ctr: 602\n", [Lists("out", ["ZIRI.BAT"])],
+        timeout=3),
+    Row("our own FIFO as the batch, its pipe full until the reader drains it "
+        "a second later",
+        HAND_OFF + [FULL_FIFO], IM, 0, b"",
+        [FULL_FIFO, Lists("out", ["ZIRI.BAT"])], timeout=5),
+
+    # Links as the batch: forty in a row are followed, a 41st is 76 as the
+    # kernel's ELOOP is; a link into a missing directory is 76, making
+    # nothing.
+    *[Row(f"a chain of {chain.hops} links as the batch",
+          HAND_OFF + [File("out/TARGET.BAT", OLD), chain], IM, status,
+          b"" if status == 0 else b"\nError 76 at pgm-ctr: 602\n",
+          [Holds("out/TARGET.BAT", kept),
+           Lists("out", ["TARGET.BAT"] + [os.path.basename(name)
+                                          for name in chain.names()]),
+           NoHidden()])
+      for chain, status, kept in [
+          (LinkChain("out/ZIRI.BAT", "out/TARGET.BAT", 40), 0, BATCH),
+          (LinkChain("out/ZIRI.BAT", "out/TARGET.BAT", 41), 76, OLD)]],
+    Row("a link as the batch into a missing directory",
+        HAND_OFF + [Dir("there"),
+                    Symlink("out/ZIRI.BAT", "there/nodir/ZIRI.BAT")], IM, 76,
+        b"\nError 76 at pgm-ctr: 602\n",
+        [LinksTo("out/ZIRI.BAT", "there/nodir/ZIRI.BAT"), Lists("there", []),
+         Lists("out", ["ZIRI.BAT"]), NoHidden()]),
+    # Another user's link found only through the case-blind listing (spool
+    # for SPOOL) is judged like any other: refused in a sticky directory,
+    # also where the listing does not say what an entry is.
+    Row("another user's link spool in a sticky directory, as SPOOL in "
+        "OUTDIR", SHARE + [Symlink("share/spool", "victim", by=OTHER)],
+        ["../share/SPOOL", "IM", "3"], 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("share/spool", "victim"),
+                       Lists("share", ["spool"]), NoHidden()],
+        needs="other-user"),
+    Row("another user's link ziri.bat in a sticky directory, as ZIRI.BAT",
+        SHARE + [Symlink("share/ziri.bat", "victim/some.conf", by=OTHER)],
+        SHARE_IM, 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("share/ziri.bat", "victim/some.conf"),
+                       Lists("share", ["ziri.bat"]), NoHidden()],
+        needs="other-user"),
+    Row("another user's link spool as SPOOL in OUTDIR, on a file system "
+        "whose listings give no entry types",
+        [UntypedFs("fs"), Dir("fs/work"), File("fs/work/dobbs.bat", HANDOFF),
+         Dir("fs/victim"), File("fs/victim/some.conf", VICTIM),
+         Dir("fs/share", 0o1777),
+         Symlink("fs/share/spool", "fs/victim", by=OTHER)],
+        ["../share/SPOOL", "IM", "3"], 75, DENIED_AT_OPEN,
+        [Holds("fs/victim/some.conf", VICTIM), Lists("fs/victim", ["some.conf"]),
+         LinksTo("fs/share/spool", "fs/victim"), Lists("fs/share", ["spool"]),
+         NoHidden()], needs="other-user-untyped", cwd="fs/work"),
+
+    # Hidden names: after 100 taken ones the run stops; a directory that
+    # refuses unnamed files, whichever way it says so, gets a named one.
+    Row("every hidden name taken", WITH_OLD, IM, 75,
+        b"\nError 75 at pgm-ctr: 603\n",
+        OLD_KEPT + [NoHidden(),
+                    Calls(r"linkat\(", 100, "tries to name the new file")],
+        needs="strace", inject=("linkat", "EEXIST")),
+    *[Row(f"the unnamed file refused with {err}", WITH_OLD, IM, 0, b"",
+          NEW_BATCH + [NoHidden(), Calls(
+              r'openat\(.*"\.ziri-[a-z]{12}\.tmp".*O_EXCL', 1,
+              "hidden files made by name")],
+          needs="strace", inject=("openat", err, CallHolding("O_TMPFILE")))
+      for err in ("EOPNOTSUPP", "EISDIR", "EINVAL")],
+
+    # A file put in place of the one judged, while the run is held between
+    # the check and its open: refused, nothing written to it.
+    *[Held(f"another file put in place of {what} at its open",
+           setup + [File(other, data)], IM, "openat",
+           put_in_place(other, target), 75,
+           f"\nError 75 at pgm-ctr: {location}\n".encode(),
+           [Holds(target, data)] + after + [NoHidden()],
+           path=os.path.basename(target))
+      for what, setup, other, data, target, location, after in [
+          ("the batch written in place", SECOND_LINK, "out/OTHER.BAT",
+           VICTIM, "out/ZIRI.BAT", 602,
+           [Holds("keep/COPY.BAT", OLD, same_inode=True),
+            Lists("out", ["ZIRI.BAT"])]),
+          ("our own FIFO as the batch", HAND_OFF + [FifoWithReader(
+              "out/ZIRI.BAT")], "out/OTHER.BAT", VICTIM, "out/ZIRI.BAT", 602,
+           [Lists("out", ["ZIRI.BAT"])]),
+          ("the hand-off file", WITH_OLD, "work/OTHER.BAT",
+           b"x 9600 y 9 /\r\n", "work/dobbs.bat", 202, OLD_KEPT)]],
+    # Signals are held off from before the new file is named until it is
+    # in place: a SIGTERM meanwhile ends the run with the new batch whole.
+    Held("SIGTERM while the run is held at linkat", WITH_OLD, IM, "linkat",
+         send(signal.SIGTERM), 143, b"", NEW_BATCH + [NoHidden()]),
+    Held("SIGTERM while the run is held at the rename of the named hidden "
+         "file", WITH_OLD, IM, "renameat", send(signal.SIGTERM), 143, b"",
+         NEW_BATCH + [NoHidden()], inject=SIGNAL_WAYS[NAMED][1]),
+    # Every signal whose default action ends a process, sent while the
+    # batch is written, each way.
+    *[SideBySide(f"every ending signal while {way} is written",
+                 lambda way=way: signal_rows(way)) for way in SIGNAL_WAYS],
+    # A signal ignored at the start stays ignored.
+    Row("SIGHUP while the named hidden file is written, started under nohup",
+        WITH_OLD, IM, 0, b"", NEW_BATCH + [NoHidden()], needs="strace",
+        inject=SIGNAL_WAYS[NAMED][1], signal_at_write=signal.SIGHUP,
+        prefix=("nohup",)),
+    Row("SIGINT while reading a FIFO hand-off file, SIGINT ignored from the "
+        "start (a background job)",
+        [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
+         File("out/ZIRI.BAT", OLD)], IM, 0, b"", NEW_BATCH, timeout=5,
+        interrupt_fifo="work/dobbs.bat", ignored=(signal.SIGINT,),
+        feed_after_interrupt=HANDOFF),
+    # Ctrl+C at start-up, before the keyword is read, ends the run: before
+    # the hand-off file is opened, and before the beep of an unknown one.
+    Row("SIGINT at start-up, before the keyword is read", WITH_OLD, IM, 130,
+        b"", OLD_KEPT + [NoHidden()], needs="strace",
+        inject=("rt_sigaction", "signal=SIGINT", 2)),
+    Row("SIGINT at start-up, before an unknown keyword is read, standard "
+        "error on a terminal", WITH_OLD, ["../out", "NOPE"], 130, b"",
+        OLD_KEPT, needs="strace", inject=("rt_sigaction", "signal=SIGINT", 2),
+        stderr_to="terminal"),
+
+    # The root directory as OUTDIR.
+    RootAsOutdir("the root directory as OUTDIR, in a mount namespace whose "
+                 "root is a fresh directory"),
 ]
 
 
@@ -1242,22 +1900,103 @@ def handlers_installed(name, args):
     return name == "rt_sigaction" and args.startswith("SIGINT")
 
 
-def calls_before_handlers(ziri, call, trace):
+_calls_before_handlers = {}
+
+
+def calls_before_handlers(ziri, call):
     """How many `call`s a run makes before it installs its handlers (the
     dynamic loader's, a sanitizer's): a run that stops at once on an unknown
     keyword shows them."""
-    subprocess.run(["strace", "-qq", "-o", trace, "-e",
-                    f"trace={call},rt_sigaction", ziri, ".", "NOPE"],
-                   cwd=os.path.dirname(trace), stdin=subprocess.DEVNULL,
-                   capture_output=True, env=ENV, timeout=10)
+    if (ziri, call) not in _calls_before_handlers:
+        with tempfile.TemporaryDirectory(prefix="ziri-calls-") as scratch:
+            trace = os.path.join(scratch, "trace")
+            subprocess.run(["strace", "-qq", "-o", trace, "-e",
+                            f"trace={call},rt_sigaction", ziri, ".", "NOPE"],
+                           cwd=scratch, stdin=subprocess.DEVNULL,
+                           capture_output=True, env=ENV, timeout=10)
+            _calls_before_handlers[ziri, call] = calls_in_trace(
+                trace, call, None)
+    return _calls_before_handlers[ziri, call]
+
+
+def calls_in_trace(trace, call, text):
+    """How many `call`s the trace shows before the handlers are installed
+    (`text` None), or from then on up to and with the first whose arguments
+    hold `text`."""
     count = 0
+    started = False
     with open(trace, encoding="latin-1") as f:
         for line in f:
             m = TRACE_LINE.match(line)
-            if m and handlers_installed(*m.groups()[:2]):
-                return count
-            count += bool(m and m.group(1) == call)
-    raise RuntimeError(f"no handlers installed in the trace of {ziri}")
+            if not m:
+                continue
+            name, args = m.groups()[:2]
+            if not started and handlers_installed(name, args):
+                if text is None:
+                    return count
+                started = True
+            elif started and name == call:
+                count += 1
+                if text in args:
+                    return count
+            elif text is None:
+                count += name == call
+    what = f"no {call} holding {text}" if text else "no handlers installed"
+    raise RuntimeError(f"{what} in the trace {trace}")
+
+
+_calls_holding = {}
+
+
+def nth_call_holding(ziri, layout, call, text, top):
+    """The n for which the n-th `call` after the handlers are installed is
+    the first whose arguments hold `text`, seen in a traced run of the
+    command of `layout` (a row: its setup, args and cwd) on a copy of its
+    setup made for this beside `top`."""
+    key = (ziri, call, text, repr(layout.setup), tuple(layout.args),
+           layout.cwd)
+    if key not in _calls_holding:
+        probe = top + ".probe"
+        os.mkdir(probe)
+        os.chmod(probe, 0o755)
+        try:
+            make_setup(layout.setup, probe)
+            trace = os.path.join(probe, "trace")
+            subprocess.run(["strace", "-f", "-qq", "-o", trace, "-e",
+                            f"trace={call},rt_sigaction", ziri] + layout.args,
+                           cwd=os.path.join(probe, layout.cwd),
+                           stdin=subprocess.DEVNULL, capture_output=True,
+                           env=ENV, timeout=10)
+            _calls_holding[key] = calls_in_trace(trace, call, text)
+        finally:
+            undo_setup(layout.setup)
+            make_writable(probe)
+            shutil.rmtree(probe)
+    return _calls_holding[key]
+
+
+def inject_args(ziri, row, top, from_handlers=True):
+    """strace's arguments for the injections of `row` (Row.inject), their
+    calls counted from the installation of the handlers on, or with
+    `from_handlers` false from the start of the run."""
+    args = []
+    for call, err, *nth in (row.inject if isinstance(row.inject, list)
+                            else [row.inject]):
+        first = 1
+        if from_handlers:
+            first += calls_before_handlers(ziri, call)
+        if nth and isinstance(nth[0], CallHolding):
+            nth = [nth_call_holding(ziri, row, call, nth[0].text, top)]
+        action = err if err.startswith("signal=") else f"error={err}"
+        when = f"{first + nth[0] - 1}" if nth else f"{first}+"
+        args += ["-e", f"inject={call}:{action}:when={when}"]
+    return args
+
+
+def injected_calls(row):
+    """The names of the calls that `row` injects into."""
+    inject = row.inject if isinstance(row.inject, list) else [row.inject]
+    return [call for call, *_ in inject]
 
 
 def run_once(ziri, row, top, trace, inodes):
@@ -1265,29 +2004,29 @@ def run_once(ziri, row, top, trace, inodes):
     cmd = [ziri] + row.args
     strace = None
     if row.inject:
-        call, err, *nth = row.inject
-        first = 1
-        if row.inject_path is None:
-            first += calls_before_handlers(ziri, call, trace)
-        action = err if err.startswith("signal=") else f"error={err}"
-        when = f"{first + nth[0] - 1}" if nth else f"{first}+"
-        strace = ["-e", f"inject={call}:{action}:when={when}"]
+        strace = inject_args(ziri, row, top, row.inject_path is None)
         if row.inject_path is not None:
             # Relative, as the run names it: strace matches the call's own
             # text (and says on standard error where it leads).
-            strace += ["-e", f"trace={call}", "-P", row.inject_path]
+            strace += ["-e", f"trace={','.join(injected_calls(row))}", "-P",
+                       row.inject_path]
+    if row.signal_at_write is not None:
+        when = calls_before_handlers(ziri, "write") + 3
+        strace = (strace or []) + [
+            "-e", f"inject=write:delay_enter={SIGNAL_HOLD}:when={when}"]
     if row.closed_standard:
         cmd = ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + cmd
         strace = ["-e", "trace=execve,openat,open,rt_sigaction"]
     if strace is not None:
         cmd = ["strace", "-f", "-qq", "-o", trace] + strace + cmd
     if row.user is not None:
-        cmd = SETPRIV + cmd
+        cmd = setpriv_as(row.user, row.groups) + cmd
     cmd = list(row.prefix) + cmd
     close_in_child = [1] if row.stdout == "closed" else []
 
     def prepare():
-        os.umask(row.umask)
+        for sig in row.ignored:
+            signal.signal(sig, signal.SIG_IGN)
         if row.file_size_limit is not None:
             hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]
             resource.setrlimit(resource.RLIMIT_FSIZE,
@@ -1326,10 +2065,15 @@ def run_once(ziri, row, top, trace, inodes):
         return w
 
     stderr = subprocess.PIPE
+    screen = None
     if row.stderr_to == "gone":
         stderr = pipe_without_reader()
     elif row.stderr_to == "stalled":
         stderr = full_pipe()
+    elif row.stderr_to == "terminal":
+        screen, stderr = pty.openpty()
+        unread.append(screen)
+        parent_closes.append(stderr)
     writer = None
     notes = []
     try:
@@ -1339,13 +2083,25 @@ def run_once(ziri, row, top, trace, inodes):
             fifo, data = row.feed_fifo or (row.interrupt_fifo, b"")
             writer = os.open(os.path.join(top, fifo), os.O_RDWR)
             os.write(writer, data)
+        # Rows may run side by side in threads (SideBySide): the child
+        # runs Python code only where it must.
+        needs_prepare = (row.file_size_limit is not None or close_in_child
+                         or row.ignored)
         p = subprocess.Popen(cmd, cwd=os.path.join(top, row.cwd),
                              stdin=subprocess.DEVNULL, stdout=stdout,
-                             stderr=stderr, env=ENV, preexec_fn=prepare,
+                             stderr=stderr, env=ENV, umask=row.umask,
+                             preexec_fn=prepare if needs_prepare else None,
                              start_new_session=True)
         for fd in parent_closes:
             os.close(fd)
         parent_closes.clear()
+        if row.signal_at_write is not None:
+            before = calls_before_handlers(ziri, "write")
+            if wait_for_hold(p, trace, "write", 0, before + 2) is None:
+                notes.append("never held at its third write, so the signal "
+                             "was not sent")
+            else:
+                os.kill(traced_pid(p), row.signal_at_write)
         if row.stderr_to == "stalled":
             deadline = time.monotonic() + row.timeout
             pid = None
@@ -1367,6 +2123,9 @@ def run_once(ziri, row, top, trace, inodes):
                 time.sleep(0.01)
             if p.poll() is None:
                 p.send_signal(signal.SIGINT)
+                if row.feed_after_interrupt is not None:
+                    time.sleep(0.2)
+                    os.write(writer, row.feed_after_interrupt)
             else:
                 notes.append("ended before it blocked reading the FIFO")
         timeout = row.timeout
@@ -1385,14 +2144,30 @@ def run_once(ziri, row, top, trace, inodes):
             return None, b"", b"", notes + [
                 f"still running after {row.timeout} s"]
         err = err or b""
+        if screen is not None:
+            err = read_screen(screen)
         if row.inject_path is not None:
-            err = re.sub(rb"^strace: Requested path .*\n", b"", err, flags=re.M)
+            err = without_path_notes(err)
         return p.returncode, out or b"", err, notes
     finally:
         for fd in parent_closes + unread:
             os.close(fd)
         if writer is not None:
             os.close(writer)
+
+
+def read_screen(master):
+    """What a pseudo terminal's screen got, once nothing holds its other
+    end open any more."""
+    got = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # EIO: read to the end.
+            return got
+        if not chunk:
+            return got
+        got += chunk
 
 
 def standard_descriptors_opened(trace, ziri):
@@ -1442,9 +2217,7 @@ def run_row(ziri, row, top):
     try:
         return run_row_set_up(ziri, row, top)
     finally:
-        for item in row.setup:
-            if hasattr(item, "undo"):
-                item.undo()
+        undo_setup(row.setup)
         if saved is not None:
             sysctl(PROTECTED_HARDLINKS, saved)
 
@@ -1471,12 +2244,30 @@ def check_cause(row, top, report, cause):
     return diffs
 
 
-def run_row_set_up(ziri, row, top):
-    for item in row.setup:
+def make_setup(setup, top):
+    """Makes the items of `setup` in `top`; returns the inode of each."""
+    for item in setup:
         item.make(top)
-    inodes = {}
-    for item in row.setup:
-        inodes[item.path] = os.lstat(os.path.join(top, item.path)).st_ino
+    return {item.path: os.lstat(os.path.join(top, item.path)).st_ino
+            for item in setup}
+
+
+def undo_setup(setup):
+    """Lets go of what the items of a setup hold (descriptors, processes,
+    mounts)."""
+    for item in setup:
+        if hasattr(item, "undo"):
+            item.undo()
+
+
+def traced_pid(p):
+    """The pid of the process that strace (process `p`) started."""
+    with open(f"/proc/{p.pid}/task/{p.pid}/children") as f:
+        return int(f.read().split()[0])
+
+
+def run_row_set_up(ziri, row, top):
+    inodes = make_setup(row.setup, top)
     trace = os.path.join(top, "trace")
     diffs = []
     for n in range(row.runs):
@@ -1526,6 +2317,25 @@ def refused(cmd, **kwargs):
     return None
 
 
+def untyped_fs_refused(root):
+    """Why no file system whose listings give no entry types can be mounted
+    here (None when one can)."""
+    if shutil.which("mkfs.ext4") is None:
+        return "mkfs.ext4 is not installed"
+    mount_point = os.path.join(root, "untyped-probe")
+    try:
+        mount_untyped_fs(mount_point + ".img", mount_point)
+    except subprocess.CalledProcessError as e:
+        return (f"no ext4 image without entry types can be mounted here: "
+                f"{e.stderr.decode(errors='replace').strip()[:100]}")
+    except OSError as e:
+        return f"no ext4 image without entry types can be made here ({e})"
+    subprocess.run(["umount", mount_point], check=True)
+    os.rmdir(mount_point)
+    os.unlink(mount_point + ".img")
+    return None
+
+
 def exchange_refused(root):
     """Why two names cannot be exchanged here (None when they can)."""
     exchange = exchanger()
@@ -1552,7 +2362,8 @@ def available(ziri):
                             for need in needs)
     if os.geteuid() != 0:
         for need in ("other user", "unprotected hard links", "pid namespace",
-                     "dropped capabilities", "user namespace"):
+                     "dropped capabilities", "user namespace",
+                     "mount namespace", "untyped listing"):
             missing[need] = "needs root"
     else:
         missing["other user"] = refused(SETPRIV + [ziri, "--version"])
@@ -1568,6 +2379,10 @@ def available(ziri):
             env=ENV)
         missing["user namespace"] = refused(["unshare", "-Ur", ziri,
                                              "--version"], env=ENV)
+        missing["mount namespace"] = refused(
+            ["unshare", "--mount", "--propagation", "private", "chroot", "/",
+             ziri, "--version"], env=ENV)
+        missing["untyped listing"] = untyped_fs_refused(root)
     missing["strace"] = refused(["strace", "-qq", "-o", os.devnull, ziri,
                                  "--version"], env=ENV)
     missing["exchange"] = exchange_refused(root)

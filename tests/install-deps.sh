@@ -11,5 +11,5 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
   cmake make g++ binutils git python3 libgtest-dev libbenchmark-dev \
-  strace util-linux fuse fusefat dosfstools dosbox lintian \
+  strace util-linux mount e2fsprogs fuse fusefat dosfstools dosbox lintian \
   clang libclang-rt-14-dev clang-format
