@@ -663,7 +663,7 @@ class Row:
     # With interrupt_fifo: the writer sends these bytes after the SIGINT.
     feed_after_interrupt: bytes = None
     # Another process sends this signal while strace holds the run at the
-    # third write after the installation of its handlers (line 2's text).
+    # one gathering write of the batch.
     signal_at_write: int = None
 
     def run(self, ziri, top):
@@ -1043,9 +1043,13 @@ class Held:
             return diffs + ["still running after 10 s"]
         out, err = ended[0], without_path_notes(ended[1])
         status = as_shell_shows(p.returncode)
-        if status != self.status or err != self.stderr:
+        report, line = split_report(err)
+        if status != self.status or report != self.stderr:
             diffs.append(f"{describe(p.returncode)}, standard error {err!r}; "
                          f"expected status {self.status}, {self.stderr!r}")
+        elif report != err and isinstance(why := cause_parts(report, line),
+                                          str):
+            diffs.append(why)
         if out:
             diffs.append(f"standard output {out[:80]!r}")
         return diffs + [d for check in self.after
@@ -2011,9 +2015,9 @@ def run_once(ziri, row, top, trace, inodes):
             strace += ["-e", f"trace={','.join(injected_calls(row))}", "-P",
                        row.inject_path]
     if row.signal_at_write is not None:
-        when = calls_before_handlers(ziri, "write") + 3
+        when = calls_before_handlers(ziri, "writev") + 1
         strace = (strace or []) + [
-            "-e", f"inject=write:delay_enter={SIGNAL_HOLD}:when={when}"]
+            "-e", f"inject=writev:delay_enter={SIGNAL_HOLD}:when={when}"]
     if row.closed_standard:
         cmd = ["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] + cmd
         strace = ["-e", "trace=execve,openat,open,rt_sigaction"]
@@ -2096,10 +2100,10 @@ def run_once(ziri, row, top, trace, inodes):
             os.close(fd)
         parent_closes.clear()
         if row.signal_at_write is not None:
-            before = calls_before_handlers(ziri, "write")
-            if wait_for_hold(p, trace, "write", 0, before + 2) is None:
-                notes.append("never held at its third write, so the signal "
-                             "was not sent")
+            before = calls_before_handlers(ziri, "writev")
+            if wait_for_hold(p, trace, "writev", 0, before) is None:
+                notes.append("never held at the batch's write, so the "
+                             "signal was not sent")
             else:
                 os.kill(traced_pid(p), row.signal_at_write)
         if row.stderr_to == "stalled":
