@@ -14,14 +14,19 @@ namespace {
   StopWithErrno(err, Transfer::kWrite, location);
 }
 
-// Opens the judged entry again in its held directory. A link found there
-// now, or another file, was put in its place since it was judged: denied.
-void OpenJudged(OutputFile& out, bool nonblocking, Location location) {
+// Opens the judged entry again in its held directory, without waiting for
+// a FIFO's reader: a FIFO put in place of a file meanwhile must not hold
+// the run. A link found there now, or another file, was put in its place
+// since it was judged: denied.
+void OpenJudged(OutputFile& out, Location location) {
   const WalkedName& target = out.target;
   int fd = -1;
-  int err = host::OpenExistingForWriting(target.dirfd(), target.name,
-                                         nonblocking, &fd);
-  if (err == ELOOP) StopWithRefusal(cause::kChanged, location);
+  int err = host::OpenExistingForWriting(target.dirfd(), target.name, &fd);
+  // A link, or a FIFO without a reader where a file was judged: put in its
+  // place since.
+  if (err == ELOOP || (err == ENXIO && target.entry.is_regular)) {
+    StopWithRefusal(cause::kChanged, location);
+  }
   if (err != 0) FailOpeningForWriting(err, location);
   out.fd = fd;
   host::FileInfo opened;
@@ -31,16 +36,18 @@ void OpenJudged(OutputFile& out, bool nonblocking, Location location) {
   if (!host::SameFile(opened, target.entry)) {
     StopWithRefusal(cause::kChanged, location);
   }
+  // Writes are to wait as usual once it is the file that was judged.
+  if (int status = host::ClearNonBlocking(fd); status != 0) {
+    Fail(status, location);
+  }
 }
 
 }  // namespace
 
-void OpenNode(OutputFile& out, Location location) {
-  OpenJudged(out, true, location);
-}
+void OpenNode(OutputFile& out, Location location) { OpenJudged(out, location); }
 
 void OpenInPlace(OutputFile& out, Location location) {
-  OpenJudged(out, false, location);
+  OpenJudged(out, location);
   if (int err = host::LockExclusive(out.fd); err != 0) {
     if (err == EWOULDBLOCK) {
       NoteCause(cause::kLocked);

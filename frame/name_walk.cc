@@ -73,9 +73,9 @@ struct CurrentDirectoryListing {
 };
 CurrentDirectoryListing g_current;
 
-const Matches* KeptMatches(std::string_view name) {
+Matches* KeptMatches(std::string_view name) {
   if (!g_current.listed) return nullptr;
-  for (const Matches& kept : g_current.kept) {
+  for (Matches& kept : g_current.kept) {
     if (EqualsIgnoringAsciiCase(kept.wanted, name)) return &kept;
   }
   return nullptr;
@@ -281,12 +281,14 @@ std::optional<ErrorNumber> Walker::Match(std::string_view component, bool last,
   // What an earlier listing of the current directory kept is used once; a
   // kept spelling no longer there is looked up again, never taken as
   // missing.
-  const Matches* kept =
+  Matches* kept =
       walked_->directory.get() < 0 ? KeptMatches(component) : nullptr;
   if (kept != nullptr && kept->spellings.empty()) kept = nullptr;
   std::vector<std::string> matches;
   if (kept != nullptr) {
-    matches = kept->spellings;
+    matches = std::move(kept->spellings);
+    g_current.kept.erase(g_current.kept.begin() +
+                         (kept - g_current.kept.data()));
     err = TakeMatch(matches, last, found);
     if (err == 0) return std::nullopt;
     if (err != ENOENT) return FailWithErrno(err);

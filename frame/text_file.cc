@@ -298,6 +298,7 @@ void WriteTextLine(int file_number, std::string_view text, LineSteps steps) {
 
 void WriteTextLines(int file_number, const std::string_view* lines,
                     const LineSteps* steps, std::size_t count) {
+  if (count == 0) return;
   CheckOpen(file_number, Mode::kWriting, steps[0].text);
   if (count > kMaxLinesAtOnce) {
     StopWithError(ErrorNumber::kInternalError, steps[0].text);

@@ -62,6 +62,12 @@ WritePlan PlanWrite(WalkedName& target, Location location) {
     return {};
   }
   const host::FileInfo& entry = target.entry;
+  // Behind another user's link nothing of what it leads to is told unless
+  // it is that user's: the file itself, or the directory it is in.
+  if (target.link_owner && entry.uid != *target.link_owner &&
+      DirectoryStatusOrStop(target, location).uid != *target.link_owner) {
+    StopWithRefusal(cause::kForeignTarget, location);
+  }
   if (entry.is_directory) StopWithRefusal(cause::kIsDirectory, location);
   if ((entry.mode & 0222) == 0) StopWithRefusal(cause::kReadOnly, location);
   if (!entry.is_regular) {

@@ -33,7 +33,9 @@ void Pause(std::chrono::microseconds duration) {
 }
 
 void DiscardPendingTerminalInput() {
-  if (isatty(STDIN_FILENO) != 1) return;
+  // Only calls that a signal handler may make.
+  termios settings;
+  if (tcgetattr(STDIN_FILENO, &settings) != 0) return;  // No terminal.
   // A background job of its controlling terminal leaves it alone: tcflush
   // would stop the process with SIGTTOU.
   pid_t foreground = tcgetpgrp(STDIN_FILENO);

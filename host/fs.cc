@@ -141,15 +141,13 @@ int OpenForReading(int dirfd, const std::string& name, int* fd) {
   return err;
 }
 
-int OpenExistingForWriting(int dirfd, const std::string& name, bool nonblocking,
-                           int* fd) {
-  int err =
-      OpenAt(dirfd, name,
-             O_WRONLY | O_NOFOLLOW | (nonblocking ? O_NONBLOCK : 0), 0, fd);
-  if (err != 0 || !nonblocking) return err;
-  // Writes are to block as usual once the file is open.
-  ClearNonBlocking(*fd);
-  return 0;
+int OpenExistingForWriting(int dirfd, const std::string& name, int* fd) {
+  int err = OpenAt(dirfd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0, fd);
+  // A lease answers a non-blocking open at once; a plain open waits for it
+  // to be broken.
+  if (err == EWOULDBLOCK)
+    err = OpenAt(dirfd, name, O_WRONLY | O_NOFOLLOW, 0, fd);
+  return err;
 }
 
 int CreateExclusive(int dirfd, const std::string& name, unsigned mode,

@@ -94,11 +94,11 @@ int ReadLink(int fd, std::string* target);
 int OpenForReading(int dirfd, const std::string& name, int* fd);
 
 // Opens the existing entry `name` of `dirfd` for writing without
-// truncating it or following a final link (ELOOP). With `nonblocking`, a
-// FIFO without a reader fails at once instead of waiting; the flag is
-// cleared once the file is open.
-int OpenExistingForWriting(int dirfd, const std::string& name, bool nonblocking,
-                           int* fd);
+// truncating it or following a final link (ELOOP). O_NONBLOCK makes a FIFO
+// without a reader fail at once instead of waiting; it stays set
+// (ClearNonBlocking takes it off). A file under another process's lease is
+// waited for, as a plain open waits.
+int OpenExistingForWriting(int dirfd, const std::string& name, int* fd);
 
 // Creates `name` in `dirfd`, failing with EEXIST when it exists. `mode` is
 // filtered by the umask as usual.

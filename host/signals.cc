@@ -20,7 +20,7 @@ namespace {
 volatile sig_atomic_t g_break_requested = 0;
 volatile sig_atomic_t g_temporary_armed = 0;
 volatile sig_atomic_t g_break_ends_run = 0;
-int g_break_status = 0;
+volatile sig_atomic_t g_break_status = 0;
 int g_temporary_directory = -1;
 char g_temporary_name[NAME_MAX + 1];
 bool g_removal_handlers_installed = false;

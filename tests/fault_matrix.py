@@ -239,11 +239,15 @@ STEPS = [
     # ENOENT: the held directory was removed meanwhile.
     Row("rename", "directory", HIDDEN_NAME, (), 603, {}, ends=True),
 
-    # In place: the batch opened again in the held directory, locked, a
-    # second descriptor kept to empty it should the run stop, then emptied.
-    Row("open", "directory", "ZIRI.BAT", ("O_WRONLY",), 602, {},
+    # In place: the batch opened again in the held directory (without
+    # waiting, as a FIFO put there meanwhile would hold the run; writes wait
+    # again once it is the file judged), locked, a second descriptor kept to
+    # empty it should the run stop, then emptied.
+    Row("open", "directory", "ZIRI.BAT", ("O_WRONLY", "O_NONBLOCK"), 602, {},
         gives="in place"),
     Row("stat", "in place", "", (), 602, {}),
+    Row("dup", "in place", "", ("F_GETFL",), 602, {}),
+    Row("dup", "in place", "", ("F_SETFL",), 602, {}),
     Row("lock", "in place", "", (), 602, {}),
     Row("dup", "in place", "", ("F_DUPFD_CLOEXEC",), 602, {}, gives="keep"),
     Row("truncate", "in place", "", (), 602, {}),

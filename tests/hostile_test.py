@@ -1278,6 +1278,12 @@ CAUSE_ROWS = [
         needs="other-user",
         cause=cause_line(BATCH_OPEN, "../share\\ZIRI.BAT",
                          "another user's link")),
+    Row("the cause: behind another user's link, root's read-only file",
+        HAND_OFF + [Dir("victim"), File("victim/some.conf", VICTIM, 0o444),
+                    Dir("share", 0o777), OTHERS_LINK],
+        SHARE_IM, 75, DENIED_AT_OPEN, needs="other-user",
+        cause=cause_line(BATCH_OPEN, "../share\\ZIRI.BAT",
+                         "a link whose target belongs to someone else")),
     Row("the cause: a name with a newline and an escape", HAND_OFF,
         ["a\nb\x1b[2J", "IM", "3"], 76, b"\nError 76 at pgm-ctr: 602\n",
         cause=cause_line(BATCH_OPEN, "a\\nb\\x1b[2J\\ZIRI.BAT",
@@ -1813,6 +1819,12 @@ ROWS = CAUSE_ROWS + [
            [Lists("out", ["ZIRI.BAT"])]),
           ("the hand-off file", WITH_OLD, "work/OTHER.BAT",
            b"x 9600 y 9 /\r\n", "work/dobbs.bat", 202, OLD_KEPT)]],
+    # A FIFO without a reader put there must not hold the run either.
+    Held("a FIFO put in place of the batch written in place at its open",
+         SECOND_LINK + [Fifo("out/OTHER.BAT")], IM, "openat",
+         put_in_place("out/OTHER.BAT", "out/ZIRI.BAT"), 75, DENIED_AT_OPEN,
+         [Holds("keep/COPY.BAT", OLD, same_inode=True),
+          Lists("out", ["ZIRI.BAT"]), NoHidden()], path="ZIRI.BAT"),
     # Signals are held off from before the new file is named until it is
     # in place: a SIGTERM meanwhile ends the run with the new batch whole.
     Held("SIGTERM while the run is held at linkat", WITH_OLD, IM, "linkat",
