@@ -27,15 +27,15 @@ bool KeepsNoModes(int err) {
   return err == EPERM || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
 }
 
-// A failure at the close. A name missing there means the held directory
-// was removed meanwhile.
-[[noreturn]] void FailAtClose(int err, Location location) {
-  if (err == ENOENT) {
-    NoteErrnoCause(err);
-    StopWithError(MapSystemError(SystemErrorCode::kPathNotFound), location);
+// A failure while making, naming or renaming the new file: as opening
+// fails (a missing name means the held directory was removed), and EEXIST
+// there means every hidden name tried was taken.
+[[noreturn]] void FailReplacing(int err, Location location) {
+  if (err == EEXIST) {
+    NoteCause(cause::kNoHiddenName);
+    StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
   }
-  if (err == EEXIST) NoteCause(cause::kNoHiddenName);
-  StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
+  FailOpeningForWriting(err, location);
 }
 
 // ".ziri-" with random letters and ".tmp": a name that nobody who may write
@@ -106,11 +106,7 @@ int OpenReplacement(OutputFile& out, bool copy_identity, Location location) {
     err = CreateHidden(out, &fd);
   }
   if (err == EACCES || err == EPERM) return err;
-  if (err == EEXIST) {
-    NoteCause(cause::kNoHiddenName);
-    StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
-  }
-  if (err != 0) FailOpeningForWriting(err, location);
+  if (err != 0) FailReplacing(err, location);
   out.fd = fd;
   out.replacing = true;
 
@@ -151,7 +147,7 @@ void CloseReplacement(OutputFile& out, Location location) {
     int err = host::SetMode(fd, out.final_mode);
     if (err != 0 && !KeepsNoModes(err)) {
       host::Close(fd);
-      FailAtClose(err, location);
+      FailReplacing(err, location);
     }
   }
   // Held in the open file's state, so that an error stop lets the signals
@@ -164,12 +160,12 @@ void CloseReplacement(OutputFile& out, Location location) {
     });
     if (err != 0) {
       host::Close(fd);
-      FailAtClose(err, location);
+      FailReplacing(err, location);
     }
   }
-  if (int err = host::Close(fd); err != 0) FailAtClose(err, location);
+  if (int err = host::Close(fd); err != 0) FailReplacing(err, location);
   if (int err = host::Rename(dirfd, out.hidden, out.target.name); err != 0) {
-    FailAtClose(err, location);
+    FailReplacing(err, location);
   }
   host::DisarmTemporaryFile();
   out.hidden.clear();

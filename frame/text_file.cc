@@ -162,6 +162,7 @@ void OpenForReadingImpl(int file_number, const Text& name, Location location) {
   // Nothing is written until the line is read, and a call may wait for
   // ever (a lease, a FIFO whose writer is silent): Ctrl+C ends the run.
   host::BeginBreakEndsRun(kExitBreak);
+  ActOnBreakRequest();
   Text ruled = ApplyFileNameRules(name, location);
   switch (DeviceOf(ruled)) {
     case Device::kNone:
@@ -219,26 +220,6 @@ int OutputDescriptor() {
   }
 }
 
-void WriteOrStop(std::string_view bytes, Location location) {
-  int err = 0;
-  switch (g_file.device) {
-    case Device::kNull:
-      return;
-    case Device::kScreen:
-      err = host::WriteStandardError(bytes);
-      break;
-    case Device::kConsole:
-      err = host::WriteStandardOutput(bytes);
-      break;
-    case Device::kPrinter:
-      StopWithError(ErrorNumber::kDeviceNotSupported, location);
-    default:
-      err = host::WriteAll(g_file.out.fd, bytes);
-      break;
-  }
-  if (err != 0) StopWithErrno(err, Transfer::kWrite, location);
-}
-
 void CloseTextFileImpl(int file_number, Location location) {
   if (file_number != kFileNumber || g_file.mode == Mode::kClosed) return;
   if (g_file.mode == Mode::kReading) {
@@ -287,13 +268,7 @@ void CloseTextFile(int file_number, Location location) {
 }
 
 void WriteTextLine(int file_number, std::string_view text, LineSteps steps) {
-  CheckOpen(file_number, Mode::kWriting, steps.text);
-  if (!text.empty()) WriteOrStop(text, steps.text);
-  if (g_file.device == Device::kScreen) {
-    WriteOrStop("\n", steps.end);
-  } else {
-    WriteOrStop("\r\n", steps.end);
-  }
+  WriteTextLines(file_number, &text, &steps, 1);
 }
 
 void WriteTextLines(int file_number, const std::string_view* lines,

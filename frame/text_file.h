@@ -40,13 +40,13 @@ void OpenForWriting(int file_number, const Text& name, Location location);
 // Ctrl-Z) before a byte is taken, with 15 for a line over 32750 bytes.
 Text ReadTextLine(int file_number, Location location);
 
-// Writes `text` in one request and CR LF in a second. Stops the run with
-// 61 when the disk is full, with the mapped number of any other failure, at
-// the step that failed; 244 at the first line for a printer.
+// Writes `text` and its line end (CR LF; LF on the screen). Stops the run
+// with 61 when the disk is full, with the mapped number of any other
+// failure, at the step that failed; 244 at the text's step for a printer.
 void WriteTextLine(int file_number, std::string_view text, LineSteps steps);
 
-// Writes `count` lines (at most kMaxLinesAtOnce), each as WriteTextLine
-// would, in one gathering write where the file takes it all. A short write
+// Writes `count` lines (at most kMaxLinesAtOnce), each followed by its
+// line end, in one gathering write where the file takes it all. A short write
 // goes on from the first byte not written; after a failed call the rest is
 // written one piece (a line's text or its line end) at a time, so that a
 // failure stops the run at the step of the piece whose write fails.

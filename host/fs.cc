@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <vector>
 
 namespace host {
 namespace {
@@ -253,23 +252,6 @@ int SetOwner(int fd, unsigned uid, unsigned gid) {
 unsigned EffectiveUserId() {
   static const unsigned id = geteuid();
   return id;
-}
-
-unsigned EffectiveGroupId() {
-  static const unsigned id = getegid();
-  return id;
-}
-
-bool IsOwnGroup(unsigned gid) {
-  if (gid == EffectiveGroupId()) return true;
-  int count = getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  count = getgroups(count, groups.data());
-  for (int i = 0; i < count; ++i) {
-    if (groups[static_cast<std::size_t>(i)] == gid) return true;
-  }
-  return false;
 }
 
 unsigned FileCreationMask() {

@@ -142,9 +142,6 @@ int CheckWritable(int dirfd, const std::string& name);
 int SetMode(int fd, unsigned mode);
 int SetOwner(int fd, unsigned uid, unsigned gid);
 unsigned EffectiveUserId();
-unsigned EffectiveGroupId();
-// True when `gid` is the effective group or a supplementary group.
-bool IsOwnGroup(unsigned gid);
 // The process's file mode creation mask.
 unsigned FileCreationMask();
 

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "host/console.h"
-#include "host/process.h"
 
 namespace host {
 namespace {
@@ -164,10 +163,6 @@ void RequestBreakForTesting() { g_break_requested = 1; }
 void BeginBreakEndsRun(int status) {
   g_break_status = status;
   g_break_ends_run = 1;
-  if (TakeBreakRequest()) {
-    DiscardPendingTerminalInput();
-    EndProcess(status);
-  }
 }
 
 void EndBreakEndsRun() { g_break_ends_run = 0; }

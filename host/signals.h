@@ -27,7 +27,7 @@ bool TakeBreakRequest();
 // From now on until EndBreakEndsRun, SIGINT ends the process at once with
 // `status`, after discarding waiting terminal input (foreground only): for
 // a stretch in which nothing is written yet and a call may wait for ever.
-// A request that came before ends it now.
+// A request that came before is left for the caller to act on.
 void BeginBreakEndsRun(int status);
 void EndBreakEndsRun();
 
