@@ -14,8 +14,12 @@ char UpperAscii(char c) {
 
 Text ApplyFileNameRules(std::string_view name, Location location) {
   Text ruled = MakeText(name.substr(0, kMaxFileNameLength), location);
-  for (char& c : ruled) c = UpperAscii(c);
-  if (ruled.empty() || ruled.find_first_of("*?") != Text::npos) {
+  bool wildcard = false;
+  for (char& c : ruled) {
+    c = UpperAscii(c);
+    wildcard |= c == '*' || c == '?';
+  }
+  if (ruled.empty() || wildcard) {
     NoteCause(ruled.empty() ? cause::kEmptyName : cause::kWildcard);
     StopWithError(ErrorNumber::kBadFileName, location);
   }
@@ -29,7 +33,8 @@ Text ApplyFileNameRules(std::string_view name, Location location) {
 }
 
 Device DeviceOf(std::string_view name) {
-  if (name.size() < 5) return Device::kNone;
+  // Every device name is four bytes and a colon.
+  if (name.size() < 5 || name[4] != ':') return Device::kNone;
   char prefix[5];
   for (int i = 0; i < 5; ++i) prefix[i] = UpperAscii(name[i]);
   std::string_view p(prefix, 5);

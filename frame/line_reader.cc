@@ -1,5 +1,8 @@
 #include "frame/line_reader.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "frame/run_end.h"
@@ -11,6 +14,36 @@ namespace {
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfFile = 0x1A;
+
+// True for CR, LF and Ctrl-Z; every byte above Ctrl-Z is passed by one test.
+bool EndsText(char c) {
+  return static_cast<unsigned char>(c) <= kEndOfFile &&
+         (c == kCarriageReturn || c == kLineFeed || c == kEndOfFile);
+}
+
+// The number of bytes of `from` before its first CR, LF or Ctrl-Z (all of
+// them when it has none): eight at a time while none of the eight is below
+// 0x1B, as in most text, and byte by byte through the eight that hold one.
+std::size_t TextRun(const char* from, std::size_t available) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  std::size_t run = 0;
+  for (;;) {
+    while (available - run >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from + run, sizeof word);
+      // Nonzero exactly when some byte of the word is below 0x1B.
+      if (((word - kOnes * (kEndOfFile + 1)) & ~word & kOnes * 0x80) != 0) {
+        break;
+      }
+      run += 8;
+    }
+    const std::size_t stop = std::min(available, run + 8);
+    for (; run < stop; ++run) {
+      if (EndsText(from[run])) return run;
+    }
+    if (run == available) return run;
+  }
+}
 
 }  // namespace
 
@@ -33,11 +66,7 @@ bool LineReader::TakeLine(Text& line, Location location) {
     if (begin_ == end_ && (at_end_ || !Refill(location))) return false;
     const char* from = buffer_ + begin_;
     std::size_t available = end_ - begin_;
-    std::size_t run = 0;
-    while (run < available && from[run] != kCarriageReturn &&
-           from[run] != kLineFeed && from[run] != kEndOfFile) {
-      ++run;
-    }
+    const std::size_t run = TextRun(from, available);
     AppendText(line, std::string_view(from, run), location);
     begin_ += run;
     if (run == available) continue;

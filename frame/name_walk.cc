@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
+#include <forward_list>
 #include <utility>
 #include <vector>
 
@@ -25,7 +25,12 @@ char UpperAscii(char c) {
 bool EqualsIgnoringAsciiCase(std::string_view entry, std::string_view name) {
   if (entry.size() != name.size()) return false;
   for (std::size_t i = 0; i < entry.size(); ++i) {
-    if (UpperAscii(entry[i]) != UpperAscii(name[i])) return false;
+    const char a = entry[i];
+    const char b = name[i];
+    // Bytes that differ are equal only as the two cases of one letter.
+    if (a != b && ((a ^ b) != 0x20 || UpperAscii(a | 0x20) != (b & ~0x20))) {
+      return false;
+    }
   }
   return true;
 }
@@ -49,36 +54,41 @@ struct Matches {
   std::vector<std::string> spellings;
 };
 
-// The names looked for in one directory listing.
+// The names looked for in one directory listing: the component walked
+// and, in the current directory, the one a later walk will look up there.
 struct Search {
-  std::vector<Matches> names;
+  Matches names[2];
+  int count = 1;
 };
 
 void ConsiderEntry(void* context, std::string_view entry, host::EntryKind) {
   auto* search = static_cast<Search*>(context);
-  for (Matches& name : search->names) {
+  for (int i = 0; i < search->count; ++i) {
+    Matches& name = search->names[i];
     if (EqualsIgnoringAsciiCase(entry, name.wanted)) {
       name.spellings.emplace_back(entry);
     }
   }
 }
 
-// What the one listing of the current directory learnt for the names that
-// later walks of the run will look up there (ExpectWalkOf): only their
+// What the one listing of the current directory learnt for the name that a
+// later walk of the run will look up there (ExpectWalkOf): only its
 // matches, not every name.
 struct CurrentDirectoryListing {
-  std::vector<std::string> expected;
-  bool listed = false;
-  std::vector<Matches> kept;
+  std::string expected;
+  bool expecting = false;
+  // Set by the listing; cleared once the matches are used.
+  bool kept = false;
+  Matches matches;
 };
 CurrentDirectoryListing g_current;
 
 Matches* KeptMatches(std::string_view name) {
-  if (!g_current.listed) return nullptr;
-  for (Matches& kept : g_current.kept) {
-    if (EqualsIgnoringAsciiCase(kept.wanted, name)) return &kept;
+  if (!g_current.kept ||
+      !EqualsIgnoringAsciiCase(g_current.matches.wanted, name)) {
+    return nullptr;
   }
-  return nullptr;
+  return &g_current.matches;
 }
 
 ErrorNumber PathNotFound() {
@@ -105,7 +115,9 @@ struct Found {
 
 class Walker {
  public:
-  explicit Walker(WalkedName* walked) : walked_(walked) {}
+  explicit Walker(WalkedName* walked) : walked_(walked) {
+    todo_.reserve(8);  // A name's components, in one allocation as a rule.
+  }
 
   std::optional<ErrorNumber> Run(std::string_view name);
 
@@ -151,24 +163,25 @@ class Walker {
     bool literal;
   };
   std::vector<Pending> todo_;
-  // The targets of the links followed, which `todo_` points into.
-  std::deque<std::string> link_texts_;
+  // The targets of the links followed, which `todo_` points into (a list:
+  // its elements stay where they are).
+  std::forward_list<std::string> link_texts_;
   int hops_ = 0;
 };
 
 // Puts the components of `text` on the stack, the first one on top. A
 // link's target is separated by "/" only.
 void Walker::Push(std::string_view text, bool literal) {
-  auto separates = [literal](char c) {
-    return literal ? c == '/' : IsSeparator(c);
-  };
+  // "/" separates everywhere, a backslash only in the name walked.
+  const char also = literal ? '/' : '\\';
+  auto separates = [also](char c) { return c == '/' || c == also; };
   std::size_t end = text.size();
   while (end > 0) {
     if (separates(text[end - 1])) {
       --end;
       continue;
     }
-    std::size_t begin = end;
+    std::size_t begin = end - 1;
     while (begin > 0 && !separates(text[begin - 1])) --begin;
     todo_.push_back({text.substr(begin, end - begin), literal});
     end = begin;
@@ -233,23 +246,24 @@ bool Walker::ChooseTrusted(const std::vector<std::string>& matches, bool last,
 int Walker::List(std::string_view component,
                  std::vector<std::string>* matches) {
   const bool current = walked_->directory.get() < 0;
+  const bool expecting = current && g_current.expecting;
   Search search;
-  search.names.push_back({component, {}});
-  if (current) {
-    for (const std::string& name : g_current.expected) {
-      search.names.push_back({name, {}});
-    }
+  search.names[0].wanted = component;
+  if (expecting) {
+    search.names[1].wanted = g_current.expected;
+    search.count = 2;
   }
   int err = host::ListDirectory(walked_->dirfd(), ConsiderEntry, &search);
   if (err != 0) return err;
-  for (Matches& name : search.names) {
-    std::sort(name.spellings.begin(), name.spellings.end());
+  for (int i = 0; i < search.count; ++i) {
+    std::sort(search.names[i].spellings.begin(),
+              search.names[i].spellings.end());
   }
-  *matches = std::move(search.names.front().spellings);
-  if (current) {
-    g_current.listed = true;
-    g_current.kept.assign(std::make_move_iterator(search.names.begin() + 1),
-                          std::make_move_iterator(search.names.end()));
+  *matches = std::move(search.names[0].spellings);
+  if (expecting) {
+    g_current.matches = std::move(search.names[1]);
+    g_current.kept = true;
+    g_current.expecting = false;
   }
   return 0;
 }
@@ -287,8 +301,7 @@ std::optional<ErrorNumber> Walker::Match(std::string_view component, bool last,
   std::vector<std::string> matches;
   if (kept != nullptr) {
     matches = std::move(kept->spellings);
-    g_current.kept.erase(g_current.kept.begin() +
-                         (kept - g_current.kept.data()));
+    g_current.kept = false;
     err = TakeMatch(matches, last, found);
     if (err == 0) return std::nullopt;
     if (err != ENOENT) return FailWithErrno(err);
@@ -366,7 +379,7 @@ std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
     walked_->link_owner = link.uid;
   }
   if (++hops_ > kMaxLinkHops) return FailWithErrno(ELOOP);
-  std::string& target = link_texts_.emplace_back();
+  std::string& target = link_texts_.emplace_front();
   if (int err = host::ReadLink(found->fd.get(), &target); err != 0) {
     return FailWithErrno(err);
   }
@@ -490,7 +503,10 @@ void ExpectWalkOf(std::string_view name) {
     std::string_view component = name.substr(at, end - at);
     at = end + 1;
     if (component.empty() || component == ".") continue;
-    if (component != "..") g_current.expected.emplace_back(component);
+    if (component != "..") {
+      g_current.expected.assign(component);
+      g_current.expecting = true;
+    }
     return;
   }
 }

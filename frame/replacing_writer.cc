@@ -56,11 +56,12 @@ std::string RandomHiddenName() {
       byte = static_cast<unsigned char>(z ^ (z >> 31));
     }
   }
-  std::string name = ".ziri-";
-  for (unsigned char byte : bytes) {
-    name.push_back(static_cast<char>('a' + byte % 26));
+  char name[] = ".ziri-XXXXXXXXXXXX.tmp";
+  static_assert(sizeof name == 6 + kHiddenNameLetters + 4 + 1);
+  for (int i = 0; i < kHiddenNameLetters; ++i) {
+    name[6 + i] = static_cast<char>('a' + bytes[i] % 26);
   }
-  return name + ".tmp";
+  return std::string(name, sizeof name - 1);
 }
 
 // Calls `take(name)` with new hidden names until it does not answer EEXIST,

@@ -31,10 +31,6 @@ char UpperCaseByte(char byte) {
 
 }  // namespace
 
-bool TextEquals(std::string_view left, std::string_view right) {
-  return left == right;
-}
-
 Text ConcatText(std::string_view left, std::string_view right,
                 Location location) {
   Text result;
@@ -43,12 +39,9 @@ Text ConcatText(std::string_view left, std::string_view right,
   return result;
 }
 
-void AppendText(Text& text, std::string_view more, Location location) {
-  if (more.size() > kMaxTextLength - text.size()) {
-    NoteCause("longer than 32,750 bytes");
-    StopWithError(ErrorNumber::kStringTooLong, location);
-  }
-  GuardMemory(location, [&] { text.append(more); });
+void StopForTooLongText(Location location) {
+  NoteCause("longer than 32,750 bytes");
+  StopWithError(ErrorNumber::kStringTooLong, location);
 }
 
 Text UpperCaseText(std::string_view text, Location location) {

@@ -17,7 +17,9 @@ using Text = std::string;
 inline constexpr std::size_t kMaxTextLength = 32750;
 
 // True when both have the same length and the same bytes. No case folding.
-bool TextEquals(std::string_view left, std::string_view right);
+inline bool TextEquals(std::string_view left, std::string_view right) {
+  return left == right;
+}
 
 // Returns `left` followed by `right`. Stops the run with error 15 at
 // `location` when the result would exceed kMaxTextLength, with error 7 when
@@ -26,7 +28,7 @@ Text ConcatText(std::string_view left, std::string_view right,
                 Location location);
 
 // Appends `more` to `text` in place, with the limits of ConcatText.
-void AppendText(Text& text, std::string_view more, Location location);
+inline void AppendText(Text& text, std::string_view more, Location location);
 
 // Returns `text` with a to z and seven code-page letters (0x81, 0x82, 0x84,
 // 0x86, 0x87, 0x94, 0xA4) upper-cased; every other byte stays. Stops the run
@@ -43,6 +45,7 @@ auto GuardMemory(Location location, Body&& body) -> decltype(body());
 Text MakeText(std::string_view bytes, Location location);
 
 [[noreturn]] void StopForLackOfMemory(Location location);
+[[noreturn]] void StopForTooLongText(Location location);
 
 template <typename Body>
 auto GuardMemory(Location location, Body&& body) -> decltype(body()) {
@@ -51,6 +54,12 @@ auto GuardMemory(Location location, Body&& body) -> decltype(body()) {
   } catch (const std::bad_alloc&) {
     StopForLackOfMemory(location);
   }
+}
+
+// Inline: a run appends a few dozen times, most often a byte or a word.
+inline void AppendText(Text& text, std::string_view more, Location location) {
+  if (more.size() > kMaxTextLength - text.size()) StopForTooLongText(location);
+  GuardMemory(location, [&] { text.append(more); });
 }
 
 }  // namespace ziri

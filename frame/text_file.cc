@@ -305,14 +305,17 @@ void WriteTextLines(int file_number, const std::string_view* lines,
   while (first < total) {
     iovec gather[2 * kMaxLinesAtOnce];
     int used = 0;
+    std::size_t left = 0;
     for (std::size_t i = first; i < total; ++i) {
       gather[used++] = {const_cast<char*>(pieces[i].bytes.data()),
                         pieces[i].bytes.size()};
+      left += pieces[i].bytes.size();
     }
     std::size_t wrote = 0;
     int err = host::WriteVector(fd, gather, used, &wrote);
     if (err == EINTR) continue;
     if (err != 0) break;  // Piece by piece from here on.
+    if (wrote == left) return;
     // A file that takes nothing is full; the next call would only repeat it.
     if (wrote == 0) {
       NoteErrnoCause(ENOSPC);

@@ -80,6 +80,14 @@ TEST_F(TextFileTest, ReaderLineRules) {
       {"\r", {""}},
       {std::string("a\0b\x80\xFF \t \r\n", 10),
        {std::string("a\0b\x80\xFF \t ", 8)}},
+      // Line ends inside a whole eight-byte word past the first one, after
+      // control bytes that end nothing and bytes from 0x80 up.
+      {"abcdefgh\tijklmno\rpqrstuvw", {"abcdefgh\tijklmno", "pqrstuvw"}},
+      {"\x01\x19\x1B\x7F\x80\xFF\t\x1B\xFEzyxwvut\nqrstuvwx",
+       {"\x01\x19\x1B\x7F\x80\xFF\t\x1B\xFEzyxwvut", "qrstuvwx"}},
+      {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x1A"
+       "abcdefgh",
+       {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -66,18 +66,6 @@ std::string ProcPath(int fd) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) Close(fd_);
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) Close(fd_);
-}
-
 bool IsSharedDirectory(const FileInfo& directory) {
   return (directory.mode & S_ISVTX) != 0 && (directory.mode & S_IWOTH) != 0;
 }

@@ -128,6 +128,18 @@ int WriteVector(int fd, const iovec* pieces, int count, std::size_t* wrote);
 // Closes `fd`. EINTR counts as closed: Linux has released the descriptor.
 int Close(int fd);
 
+inline UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) Close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+inline UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) Close(fd_);
+}
+
 // A second descriptor for the open file `fd`.
 int Duplicate(int fd, int* copy);
 // Cuts the file to zero length.

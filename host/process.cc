@@ -23,9 +23,14 @@ void EndProcess(int status) {
     std::abort();  // A hook that returns breaks the contract.
   }
   // Nothing is buffered in user space (every write goes straight to its
-  // descriptor), so there is nothing for exit() to flush; it still runs the
-  // atexit handlers that a sanitizer build relies on.
+  // descriptor) and no destructor has work to do, so the run ends at once;
+  // an instrumented build goes through exit() for the handlers that write
+  // its report.
+#ifdef ZIRI_END_WITHOUT_EXIT_HANDLERS
+  _exit(status);
+#else
   std::exit(status);
+#endif
 }
 
 void SetProcessEndCleanup(void (*cleanup)()) { g_cleanup = cleanup; }

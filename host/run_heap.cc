@@ -1,0 +1,49 @@
+// The program's operator new and delete: a run's strings come from a bump
+// arena in static storage (untouched pages cost nothing), and only what
+// does not fit there from malloc. Linked into the program alone; a build
+// with a sanitizer keeps the library's own, which the sanitizer checks.
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#include "host/bump_arena.h"
+
+namespace {
+
+// Enough for every string of a run at their longest (32,750 bytes each,
+// grown by doubling), so that malloc is the exception.
+constexpr std::size_t kArenaSize = 256 * 1024;
+
+alignas(host::BumpArena::kAlignment) unsigned char g_memory[kArenaSize];
+// Ready before any constructor runs that might allocate.
+constinit host::BumpArena g_arena(g_memory, kArenaSize);
+
+void* FromMalloc(std::size_t size) {
+  for (;;) {
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* block = g_arena.Allocate(size)) return block;
+  return FromMalloc(size);
+}
+
+void operator delete(void* block) noexcept {
+  // Without its size an arena block cannot be given back: it stays taken
+  // until the run ends. (The library's array and nothrow forms come here.)
+  if (block != nullptr && !g_arena.Owns(block)) std::free(block);
+}
+
+void operator delete(void* block, std::size_t size) noexcept {
+  if (g_arena.Owns(block)) {
+    g_arena.Release(block, size);
+  } else {
+    std::free(block);
+  }
+}
