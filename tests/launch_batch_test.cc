@@ -152,6 +152,30 @@ TEST(LaunchBatchTest, NamesAreFoundWhateverTheirCase) {
   EXPECT_EQ(dir.Entries("Bbs"), (std::vector<std::string>{"ziri.bat"}));
 }
 
+// Every other spelling of a 12-letter OUTDIR (4,095 of them): the first in
+// byte order is taken, and the run holds all of them at once, more than
+// its own fixed store for strings.
+TEST(LaunchBatchTest, ThousandsOfSpellingsOfTheOutputDirectory) {
+  TempDir dir;
+  WriteFile(dir / "dobbs.bat", "x 2400 y 1 /\r\n");
+  const std::string name = "abcdefghijkl";
+  for (unsigned upper = 0; upper + 1 < 1u << name.size(); ++upper) {
+    std::string spelling = name;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if ((upper >> i & 1) != 0) spelling[i] = static_cast<char>(name[i] - 32);
+    }
+    if (spelling == "ABCDEFGHIJKl") {
+      ASSERT_EQ(mkdir((dir / spelling).c_str(), 0755), 0);
+    } else {
+      WriteFile(dir / spelling, "");
+    }
+  }
+  auto run = RunZiri({name, "IM", "4"}, {.working_directory = dir.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "ABCDEFGHIJKl/ZIRI.BAT"),
+            Batch("WILDCAT /B 2400 1"));
+}
+
 TEST(LaunchBatchTest, ALongerOldBatchIsReplacedWhole) {
   TempDir dir;
   WriteFile(dir / "dobbs.bat", "x 2400 y 1 /\r\n");
