@@ -10,10 +10,13 @@
 
 namespace {
 
-// Enough for every string of a run at their longest (32,750 bytes each,
-// grown by doubling), so that malloc is the exception.
+// A typical run takes well under 1 KiB, one with a 32,750-byte line about
+// 100 KiB; only a directory crowded with spellings of one name needs more.
 constexpr std::size_t kArenaSize = 256 * 1024;
 
+static_assert(host::BumpArena::kAlignment >= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+// The program has one thread: nothing here is guarded.
 alignas(host::BumpArena::kAlignment) unsigned char g_memory[kArenaSize];
 // Ready before any constructor runs that might allocate.
 constinit host::BumpArena g_arena(g_memory, kArenaSize);

@@ -2,7 +2,9 @@
 # Configures the sources in $1 with each ZIRI_TESTS mode and checks what the
 # build then holds: AUTO builds the tests where GoogleTest is found and says
 # once that they are off where it is not, ON makes a missing GoogleTest an
-# error, and the micro-benchmark is built only when ZIRI_BENCH asks for it.
+# error, and the micro-benchmark is built only when ZIRI_BENCH asks for it;
+# and that every instrumented build (its flags anywhere) keeps the
+# library's heap and exit(), whose handlers write its report.
 # CMAKE_DISABLE_FIND_PACKAGE_GTest stands in for a machine without it.
 set -euo pipefail
 source=$1
@@ -48,6 +50,47 @@ check on-without-gtest no none 0 no -- -DZIRI_TESTS=ON "$no_gtest"
 check off yes none 0 no -- -DZIRI_TESTS=OFF
 check not-a-mode no none 0 no -- -DZIRI_TESTS=maybe
 check bench-when-asked yes none 0 yes -- -DZIRI_TESTS=OFF -DZIRI_BENCH=ON
+
+# NAME LIBRARY_RUNTIME -- CMAKE_ARGS...
+# LIBRARY_RUNTIME: yes when the configure says the build is instrumented.
+runtime() {
+  local name=$1 want=$2
+  shift 3
+  local dir=$work/runtime-$name got=no
+  runs=$((runs + 1))
+  if ! cmake -S "$source" -B "$dir" -DZIRI_TESTS=OFF -DZIRI_STATIC=OFF "$@" \
+    >"$dir.log" 2>&1; then
+    got=fails
+  elif grep -qx -- "-- Instrumented build: the library's heap and exit()" \
+    "$dir.log"; then
+    got=yes
+  fi
+  if [ "$got" != "$want" ]; then
+    failures=$((failures + 1))
+    echo "FAIL runtime $name ($*): $got, expected $want"
+    sed 's/^/    /' "$dir.log"
+  fi
+}
+
+clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+runtime plain no --
+runtime profile-use no -- -DCMAKE_CXX_FLAGS=-fprofile-use
+runtime no-sanitize no -- -DCMAKE_CXX_FLAGS=-fno-sanitize=all
+runtime sanitizer yes -- "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=address"
+runtime gcov yes -- -DCMAKE_CXX_FLAGS=--coverage
+runtime arcs yes -- "-DCMAKE_CXX_FLAGS=-fprofile-arcs -ftest-coverage"
+runtime profile-generate yes -- -DCMAKE_CXX_FLAGS=-fprofile-generate
+runtime gprof yes -- -DCMAKE_CXX_FLAGS=-pg
+runtime gprof-at-link yes -- -DCMAKE_EXE_LINKER_FLAGS=-pg
+runtime in-build-type yes -- -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 --coverage"
+runtime asked yes -- -DZIRI_LIBRARY_RUNTIME=ON
+if command -v clang++ >/dev/null; then
+  runtime clang-coverage yes -- "${clang[@]}" \
+    "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping"
+else
+  echo "skipped runtime clang-coverage: no clang++"
+fi
 
 echo "$((runs - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

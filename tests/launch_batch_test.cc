@@ -152,19 +152,21 @@ TEST(LaunchBatchTest, NamesAreFoundWhateverTheirCase) {
   EXPECT_EQ(dir.Entries("Bbs"), (std::vector<std::string>{"ziri.bat"}));
 }
 
-// Every other spelling of a 12-letter OUTDIR (4,095 of them): the first in
-// byte order is taken, and the run holds all of them at once, more than
-// its own fixed store for strings.
+// Every other spelling of a 20-byte OUTDIR with 13 letters (8,191 of them):
+// the first in byte order is taken. The run holds them all at once, each
+// too long to sit inside its string, several times what its fixed store
+// for strings takes, so the rest comes from the general heap.
 TEST(LaunchBatchTest, ThousandsOfSpellingsOfTheOutputDirectory) {
   TempDir dir;
   WriteFile(dir / "dobbs.bat", "x 2400 y 1 /\r\n");
-  const std::string name = "abcdefghijkl";
-  for (unsigned upper = 0; upper + 1 < 1u << name.size(); ++upper) {
+  const std::string name = "abcdefghijklm1234567";
+  constexpr unsigned kLetters = 13;
+  for (unsigned upper = 0; upper + 1 < 1u << kLetters; ++upper) {
     std::string spelling = name;
-    for (std::size_t i = 0; i < name.size(); ++i) {
+    for (unsigned i = 0; i < kLetters; ++i) {
       if ((upper >> i & 1) != 0) spelling[i] = static_cast<char>(name[i] - 32);
     }
-    if (spelling == "ABCDEFGHIJKl") {
+    if (spelling == "ABCDEFGHIJKLm1234567") {
       ASSERT_EQ(mkdir((dir / spelling).c_str(), 0755), 0);
     } else {
       WriteFile(dir / spelling, "");
@@ -172,7 +174,7 @@ TEST(LaunchBatchTest, ThousandsOfSpellingsOfTheOutputDirectory) {
   }
   auto run = RunZiri({name, "IM", "4"}, {.working_directory = dir.path()});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadFile(dir / "ABCDEFGHIJKl/ZIRI.BAT"),
+  EXPECT_EQ(ReadFile(dir / "ABCDEFGHIJKLm1234567/ZIRI.BAT"),
             Batch("WILDCAT /B 2400 1"));
 }
 
