@@ -244,7 +244,9 @@ if ! command -v lintian >/dev/null; then
 fi
 # Errors and warnings fail, but for the warnings named in the allowlist; of
 # the overrides only the static link's may be used.
-lintian --fail-on none --show-overrides "$deb" >"$work/lintian.log" 2>&1 ||
+# lintian leaves temporary files of its own: in $work, they go with it.
+TMPDIR=$work lintian --fail-on none --show-overrides "$deb" \
+  >"$work/lintian.log" 2>&1 ||
   fail "lintian could not check the package: $(cat "$work/lintian.log")"
 allowed=$(sed -n 's/^\([a-z0-9][a-z0-9+.-]*\)$/\1/p' \
   "$here/lintian_allowed_warnings")
