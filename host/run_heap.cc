@@ -1,7 +1,7 @@
 // The program's operator new and delete: a run's strings come from a bump
 // arena in static storage (untouched pages cost nothing), and only what
-// does not fit there from malloc. Linked into the program alone; a build
-// with a sanitizer keeps the library's own, which the sanitizer checks.
+// does not fit there from malloc. Linked into the program alone; an
+// instrumented build keeps the library's own, which a sanitizer checks.
 #include <cstddef>
 #include <cstdlib>
 #include <new>
