@@ -25,12 +25,7 @@ char UpperAscii(char c) {
 bool EqualsIgnoringAsciiCase(std::string_view entry, std::string_view name) {
   if (entry.size() != name.size()) return false;
   for (std::size_t i = 0; i < entry.size(); ++i) {
-    const char a = entry[i];
-    const char b = name[i];
-    // Bytes that differ are equal only as the two cases of one letter.
-    if (a != b && ((a ^ b) != 0x20 || UpperAscii(a | 0x20) != (b & ~0x20))) {
-      return false;
-    }
+    if (UpperAscii(entry[i]) != UpperAscii(name[i])) return false;
   }
   return true;
 }
