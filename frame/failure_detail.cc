@@ -1,6 +1,7 @@
 #include "frame/failure_detail.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace ziri {
@@ -88,6 +89,14 @@ void PutEscaped(char* out, std::size_t* at, std::string_view text) {
   }
 }
 
+// Ends the line at `at` and returns its length: the line end always fits,
+// as it replaces the last byte if need be.
+std::size_t EndLine(char* out, std::size_t at) {
+  if (at == kMaxCauseLine) --at;
+  out[at++] = '\n';
+  return at;
+}
+
 }  // namespace
 
 void NoteFailureName(std::string_view name) {
@@ -118,10 +127,21 @@ std::size_t FormatCauseLine(ErrorNumber error, Location location, char* out) {
   Put(out, &at,
       g_cause_length > 0 ? std::string_view(g_cause, g_cause_length)
                          : MeaningOf(error));
-  // The line end always fits: it replaces the last byte if need be.
-  if (at == kMaxCauseLine) --at;
-  out[at++] = '\n';
-  return at;
+  return EndLine(out, at);
+}
+
+std::size_t FormatOtherNamesWarning(std::string_view name, unsigned long names,
+                                    char* out) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, names).ptr;
+  std::size_t at = 0;
+  Put(out, &at, "ziri: warning: ");
+  PutEscaped(out, &at, name.substr(0, kMaxNameShown));
+  Put(out, &at, " had ");
+  Put(out, &at, std::string_view(digits, end - digits));
+  Put(out, &at,
+      " names; the others keep the old batch (use a symbolic link instead)");
+  return EndLine(out, at);
 }
 
 }  // namespace ziri

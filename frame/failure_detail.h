@@ -23,12 +23,10 @@ inline constexpr std::string_view kNameTooLong = "name longer than 255 bytes";
 inline constexpr std::string_view kDriveLetter = "a drive letter";
 inline constexpr std::string_view kOthersLink = "another user's link";
 inline constexpr std::string_view kOthersNode = "another user's FIFO or device";
-inline constexpr std::string_view kOthersFile =
-    "another user's file in a shared directory";
 inline constexpr std::string_view kNotTheirs =
     "not its owner's file in another user's directory";
-inline constexpr std::string_view kForeignTarget =
-    "a link whose target belongs to someone else";
+inline constexpr std::string_view kMovedHere =
+    "a file others may have moved here";
 inline constexpr std::string_view kUntrustedLink =
     "a second name that anyone may have made";
 inline constexpr std::string_view kChanged =
@@ -59,6 +57,12 @@ inline constexpr std::size_t kMaxCauseLine = 1024;
 // can neither forge a line nor send terminal controls. Without a noted
 // cause the error number's meaning stands in.
 std::size_t FormatCauseLine(ErrorNumber error, Location location, char* out);
+
+// Writes the warning that the file `name`, replaced, had `names` names, of
+// which the others keep the old bytes, into `out` (kMaxCauseLine bytes);
+// returns its length. The name is escaped as in FormatCauseLine.
+std::size_t FormatOtherNamesWarning(std::string_view name, unsigned long names,
+                                    char* out);
 
 }  // namespace ziri
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "frame/failure_detail.h"
+#include "frame/host_facts.h"
 #include "frame/system_errors.h"
+#include "frame/trust.h"
 
 namespace ziri {
 namespace {
@@ -134,6 +136,16 @@ class Walker {
     return Fail(AccessDenied());
   }
 
+  const trust::HostFacts& FactsFor(const host::FileInfo& entry,
+                                   const host::FileInfo& directory) const {
+    return HostFactsFor(
+        {entry.uid, directory.uid, walked_->link_owner.value_or(0)});
+  }
+  bool MayList(const host::FileInfo& directory) const {
+    return trust::MayList(directory, walked_->link_owner,
+                          FactsFor(directory, directory));
+  }
+
   void Push(std::string_view text, bool literal);
   int Probe(const std::string& spelling, bool last, Found* found) const;
   int EnsureInfo(Found* found) const;
@@ -227,7 +239,8 @@ bool Walker::ChooseTrusted(const std::vector<std::string>& matches, bool last,
   for (const std::string& match : matches) {
     Found candidate;
     if (Probe(match, last, &candidate) == 0 && EnsureInfo(&candidate) == 0 &&
-        host::IsTrustedEntry(candidate.info, parent)) {
+        trust::TrustsSpelling(candidate.info, parent,
+                              FactsFor(candidate.info, parent))) {
       *found = std::move(candidate);
       return true;
     }
@@ -279,13 +292,26 @@ std::optional<ErrorNumber> Walker::Match(std::string_view component, bool last,
     std::vector<std::string> matches;
     if (found->info.uid != host::EffectiveUserId() &&
         DirectoryStatus(*walked_, &parent) == 0 &&
-        !host::IsTrustedEntry(found->info, *parent) &&
-        List(component, &matches) == 0) {
+        !trust::TrustsSpelling(found->info, *parent,
+                               FactsFor(found->info, *parent)) &&
+        MayList(*parent) && List(component, &matches) == 0) {
       ChooseTrusted(matches, last, *parent, found);
     }
     return std::nullopt;
   }
   if (err != ENOENT) return FailWithErrno(err);
+  // Behind another user's link nothing is listed in a directory that is not
+  // that user's: the name is taken as missing there.
+  if (walked_->link_owner) {
+    if (int status = DirectoryStatus(*walked_, &parent); status != 0) {
+      return FailWithErrno(status);
+    }
+    if (!MayList(*parent)) {
+      *found = Found{};
+      found->spelling = exact;
+      return std::nullopt;
+    }
+  }
 
   // What an earlier listing of the current directory kept is used once; a
   // kept spelling no longer there is looked up again, never taken as
@@ -330,7 +356,7 @@ int Walker::TakeMatch(const std::vector<std::string>& matches, bool last,
                       Found* found) {
   const host::FileInfo* parent = nullptr;
   if (matches.size() > 1 && DirectoryStatus(*walked_, &parent) == 0 &&
-      host::IsSharedDirectory(*parent) &&
+      trust::IsShared(*parent) &&
       ChooseTrusted(matches, last, *parent, found)) {
     return 0;
   }
@@ -338,10 +364,8 @@ int Walker::TakeMatch(const std::vector<std::string>& matches, bool last,
   return Probe(matches.front(), last, found);
 }
 
-// Judges the link `found` and walks on into its target: refused (75) in a
-// shared directory unless we or the directory's owner own it, and when it
-// has a second name that anyone may have made; another user's link binds
-// what it leads to to its owner.
+// Judges the link `found` by the trust rule and walks on into its target;
+// another user's link binds what it leads to to its owner.
 std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
   if (last) {
     // The status came from the name; the link read must be the one judged.
@@ -362,17 +386,10 @@ std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
   if (int err = DirectoryStatus(*walked_, &parent); err != 0) {
     return FailWithErrno(err);
   }
-  if (!host::IsTrustedEntry(link, *parent)) return Refuse(cause::kOthersLink);
-  if (link.links > 1 && HardLinkProvesNothing(link, *parent)) {
-    return Refuse(cause::kUntrustedLink);
-  }
-  if (host::IsForeign(link.uid)) {
-    if (walked_->link_owner && *walked_->link_owner != link.uid) {
-      // Nothing can belong to two other users.
-      return Refuse(cause::kOthersLink);
-    }
-    walked_->link_owner = link.uid;
-  }
+  const trust::LinkVerdict verdict = trust::JudgeLink(
+      link, *parent, walked_->link_owner, FactsFor(link, *parent));
+  if (!verdict.refusal.empty()) return Refuse(verdict.refusal);
+  walked_->link_owner = verdict.link_owner;
   if (++hops_ > kMaxLinkHops) return FailWithErrno(ELOOP);
   std::string& target = link_texts_.emplace_front();
   if (int err = host::ReadLink(found->fd.get(), &target); err != 0) {
@@ -522,15 +539,6 @@ std::optional<ErrorNumber> WalkDosName(std::string_view name,
                                        WalkedName* walked) {
   *walked = WalkedName{};
   return Walker(walked).Run(name);
-}
-
-bool HardLinkProvesNothing(const host::FileInfo& entry,
-                           const host::FileInfo& directory) {
-  if (!host::IsOpenToOthers(directory)) return false;
-  const bool only_its_owner_could_link = host::HardLinksProtected() &&
-                                         !host::IsForeign(entry.uid) &&
-                                         (entry.mode & 022) == 0;
-  return !only_its_owner_could_link;
 }
 
 }  // namespace ziri

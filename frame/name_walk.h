@@ -53,24 +53,16 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
 // spelling first, then the first match in byte order; with no match it stays
 // as it is; in a directory that may be searched but not listed, the upper-
 // and then the lower-cased spelling. In a shared directory (sticky, writable
-// by others) a spelling that we or the directory's owner own wins over
-// another user's. Symbolic links are followed by hand, at most 40 in a walk,
-// their targets taken as they are spelt: one in a shared directory that
-// neither we nor the directory's owner own is refused, and so is one with a
-// second hard link that anyone may have made, in a directory open to
-// others. Returns nothing on success, else the error number: 68 for a drive
-// letter, 76 when a directory on the way does not exist, 75 for a refused
+// by its group or others) a spelling that we or the directory's owner own
+// wins over another user's. Symbolic links are followed by hand, at most 40
+// in a walk, their targets taken as they are spelt, each judged by the
+// trust rule (trust.h); behind another user's link no directory but that
+// user's is listed. Returns nothing on success, else the error number: 68 for a
+// drive letter, 76 when a directory on the way does not exist, 75 for a refused
 // link and for every failure behind another user's link, and the mapped
 // number of any other failure.
 std::optional<ErrorNumber> WalkDosName(std::string_view name,
                                        WalkedName* walked);
-
-// True when `entry`, a file with more than one name in `directory`, proves
-// nothing by its owner: the directory is open to others and someone else
-// may have linked it there (the kernel's hard-link protection is off, or
-// the file is another user's, or its group or others may write it).
-bool HardLinkProvesNothing(const host::FileInfo& entry,
-                           const host::FileInfo& directory);
 
 }  // namespace ziri
 

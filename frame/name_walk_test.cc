@@ -69,7 +69,7 @@ TEST_F(WalkDosNameTest, InASharedDirectoryOursWinsOverAPlantedSpelling) {
     chmod((top / "d").c_str(), c.directory_mode);
     mkdir((top / "d" + "/" + c.ours).c_str(), 0755);
     mkdir((top / "d" + "/" + c.planted).c_str(), 0755);
-    chown((top / "d" + "/" + c.planted).c_str(), 65534, 65534);
+    chown((top / "d" + "/" + c.planted).c_str(), 60001, 60001);
     EXPECT_EQ(Resolve(top.path() + "/d/BBS"), top.path() + "/d/" + c.found);
   }
 }
@@ -169,11 +169,11 @@ TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {
   ScopedWorkingDirectory cwd(dir_.path());
   mkdir((dir_ / "d").c_str(), 0755);
   symlink("d", (dir_ / "OTHERS").c_str());
-  lchown((dir_ / "OTHERS").c_str(), 65534, 65534);
+  lchown((dir_ / "OTHERS").c_str(), 60001, 60001);
   symlink("d", (dir_ / "OURS").c_str());
   WalkedName walked;
   ASSERT_EQ(WalkDosName("OTHERS\\ZIRI.BAT", &walked), std::nullopt);
-  EXPECT_EQ(walked.link_owner, 65534u);
+  EXPECT_EQ(walked.link_owner, 60001u);
   ASSERT_EQ(WalkDosName("OURS\\ZIRI.BAT", &walked), std::nullopt);
   EXPECT_EQ(walked.link_owner, std::nullopt);
   // Behind another user's link every failure is the same refusal.
@@ -181,29 +181,8 @@ TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {
   Resolve("OURS\\NODIR\\ZIRI.BAT", ErrorNumber::kPathNotFound);
   // No object belongs to two other users.
   symlink("OTHERS", (dir_ / "THIRD").c_str());
-  lchown((dir_ / "THIRD").c_str(), 65533, 65533);
+  lchown((dir_ / "THIRD").c_str(), 60002, 60002);
   Resolve("THIRD\\ZIRI.BAT", ErrorNumber::kPathFileAccessError);
-}
-
-TEST(HardLinkProvesNothingTest, OnlyWhereOthersMayAddEntries) {
-  const unsigned us = geteuid();
-  const unsigned other = us == 65534 ? 65533 : 65534;
-  host::FileInfo ours_0644{.mode = 0644, .uid = us, .links = 2};
-  host::FileInfo ours_0664{.mode = 0664, .uid = us, .links = 2};
-  host::FileInfo others{.mode = 0644, .uid = other, .links = 2};
-  host::FileInfo closed_dir{.is_directory = true, .mode = 0755, .uid = us};
-  host::FileInfo sticky{.is_directory = true, .mode = 01777, .uid = 0};
-  host::FileInfo group{.is_directory = true, .mode = 02775, .uid = us};
-  host::FileInfo foreign_dir{.is_directory = true, .mode = 0755, .uid = other};
-  for (const host::FileInfo& entry : {ours_0644, ours_0664, others}) {
-    EXPECT_FALSE(HardLinkProvesNothing(entry, closed_dir));
-  }
-  const bool protected_links = host::HardLinksProtected();
-  for (const host::FileInfo& dir : {sticky, group, foreign_dir}) {
-    EXPECT_EQ(HardLinkProvesNothing(ours_0644, dir), !protected_links);
-    EXPECT_TRUE(HardLinkProvesNothing(ours_0664, dir));
-    EXPECT_TRUE(HardLinkProvesNothing(others, dir));
-  }
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ void Discard(OutputFile& out) {
 
 }  // namespace
 
-int OpenReplacement(OutputFile& out, bool copy_identity, Location location) {
+int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location) {
+  const bool copy_identity = plan.copy_identity;
   out.named = false;
   int fd = -1;
   int err = host::CreateUnnamed(out.target.dirfd(), kNewFileMode, &fd);
@@ -119,8 +120,9 @@ int OpenReplacement(OutputFile& out, bool copy_identity, Location location) {
   unsigned mode = now.mode | 0200;
   if (copy_identity) {
     mode = old.mode & 0777;
-  } else if (out.named) {
-    mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
+  } else {
+    if (out.named) mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
+    mode &= ~plan.forbidden_mode;
   }
   out.final_mode = mode;
   // The mode is set while the file is still ours; a hidden named file gets

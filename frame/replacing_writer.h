@@ -6,6 +6,7 @@
 
 #include "frame/locations.h"
 #include "frame/output_file.h"
+#include "frame/write_plan.h"
 
 namespace ziri {
 
@@ -15,12 +16,13 @@ inline constexpr int kOwnerRefused = -1;
 
 // Opens the new file for `out.target`: without a name where the file system
 // allows it, else under a hidden name of random letters, created 0600 and
-// removed by any signal that ends the run. With `copy_identity` it takes the
-// old target's permission bits (never a set-id or sticky bit) and then its
-// owner and group, before its first byte. Returns 0 when open,
+// removed by any signal that ends the run. Where the plan copies the old
+// target's identity it takes its permission bits (never a set-id or sticky
+// bit) and then its owner and group, before its first byte; otherwise it
+// gets the usual mode less the plan's forbidden bits. Returns 0 when open,
 // kOwnerRefused, or EACCES or EPERM when the directory takes no new entry;
 // stops the run at `location` on any other failure.
-int OpenReplacement(OutputFile& out, bool copy_identity, Location location);
+int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location);
 
 // Names the new file (when it has no name yet), closes it and renames it
 // over the target, with every signal held off from the naming to the

@@ -33,6 +33,8 @@ struct OpenFile {
   Mode mode = Mode::kClosed;
   Device device = Device::kNone;
   WriteWay way = WriteWay::kReplace;
+  // Replacing a file with other names: how many names it had.
+  unsigned long names = 0;
   int read_fd = -1;
   OutputFile out;
 };
@@ -76,6 +78,7 @@ void Reset() {
   g_file.mode = Mode::kClosed;
   g_file.device = Device::kNone;
   g_file.way = WriteWay::kReplace;
+  g_file.names = 0;
   g_file.read_fd = -1;
   g_reader.reset();
   OutputFile& out = g_file.out;
@@ -107,34 +110,24 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
     case WriteWay::kReplace:
       break;
   }
-  int err = OpenReplacement(out, plan.copy_identity, location);
-  if (err == 0) return;
-  // The directory takes no new entry, or the old owner cannot be set back:
-  // the batch itself may still be written, as its owner would.
-  if (out.target.exists && WhyNotInPlace(out.target, true, location).empty()) {
-    g_file.way = WriteWay::kInPlace;
-    OpenInPlace(out, location);
+  int err = OpenReplacement(out, plan, location);
+  if (err == 0) {
+    if (plan.other_names > 0) g_file.names = plan.other_names + 1;
     return;
   }
-  if (err != kOwnerRefused) FailOpeningForWriting(err, location);
-  // Not to be written in place either: a new batch of our own.
-  if (err = OpenReplacement(out, false, location); err != 0) {
+  // The directory takes no new entry, or the old owner cannot be set back:
+  // the batch itself may still be written, as its owner would.
+  if (!plan.in_place_allowed) {
     FailOpeningForWriting(err == kOwnerRefused ? EPERM : err, location);
   }
+  g_file.way = WriteWay::kInPlace;
+  OpenInPlace(out, location);
 }
 
 void OpenDiskFileForReading(const Text& ruled, Location location) {
   WalkedName walked;
   WalkOrStop(ruled, &walked, location);
-  if (!walked.exists) {
-    if (walked.link_owner) StopWithRefusal(cause::kOthersLink, location);
-    NoteErrnoCause(ENOENT);
-    StopWithError(MapSystemError(SystemErrorCode::kFileNotFound), location);
-  }
-  if (walked.entry.is_directory) StopWithRefusal(cause::kIsDirectory, location);
-  if (auto why = WhyNotInPlace(walked, false, location); !why.empty()) {
-    StopWithRefusal(why, location);
-  }
+  JudgeReadOrStop(walked, location);
   int fd;
   if (int err = host::OpenForReading(walked.dirfd(), walked.name, &fd);
       err != 0) {
@@ -220,6 +213,15 @@ int OutputDescriptor() {
   }
 }
 
+// The batch replaced had other names, which anyone may have made: they
+// keep the old bytes, and the user is told so.
+void WarnOfOtherNames() {
+  char line[kMaxCauseLine];
+  std::size_t length =
+      FormatOtherNamesWarning(g_file.out.target.name, g_file.names, line);
+  host::WriteStandardError(std::string_view(line, length));
+}
+
 void CloseTextFileImpl(int file_number, Location location) {
   if (file_number != kFileNumber || g_file.mode == Mode::kClosed) return;
   if (g_file.mode == Mode::kReading) {
@@ -234,6 +236,7 @@ void CloseTextFileImpl(int file_number, Location location) {
   } else if (g_file.device == Device::kNone) {
     if (g_file.way == WriteWay::kReplace) {
       CloseReplacement(g_file.out, location);
+      if (g_file.names > 0) WarnOfOtherNames();
     } else {
       CloseInPlace(g_file.out, location);
     }

@@ -340,16 +340,13 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
     uid_t owner;          // Of the link.
     std::string console;  // Empty: followed.
   } cases[] = {
-      {"SHARED/ZIRI.BAT", 65534,
+      {"SHARED/ZIRI.BAT", 60001,
        Report(75, 602, kBatchStep + " (SHARED/ZIRI.BAT): another user's link")},
       {"SHARED/ZIRI.BAT", 0, ""},
       // Not sticky, but another user's link may only lead to what that
       // user owns: the victim's directory is ours.
-      {"OPEN/ZIRI.BAT", 65534,
-       Report(75, 602,
-              kBatchStep +
-                  " (OPEN/ZIRI.BAT): a link whose target belongs to someone "
-                  "else")},
+      {"OPEN/ZIRI.BAT", 60001,
+       Report(75, 602, kBatchStep + " (OPEN/ZIRI.BAT): another user's link")},
       {"OPEN/ZIRI.BAT", 0, ""},
   };
   for (const auto& c : cases) {
@@ -370,14 +367,14 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
   // directory.
   WriteFile(dir_ / "victim", "precious");
   symlink((dir_ / "victim").c_str(), (dir_ / "SHARED/hop").c_str());
-  lchown((dir_ / "SHARED/hop").c_str(), 65534, 65534);
+  lchown((dir_ / "SHARED/hop").c_str(), 60001, 60001);
   symlink("SHARED/hop", (dir_ / "CHAIN.TXT").c_str());
   EXPECT_EQ(WriteAll("chain.txt", {"new"}).console,
             Report(75, 602, kBatchStep + " (chain.txt): another user's link"));
   EXPECT_EQ(ReadFile(dir_ / "victim"), "precious");
   // Another user's hard link there is replaced, never written through.
   link((dir_ / "victim").c_str(), (dir_ / "SHARED/HARD.TXT").c_str());
-  chown((dir_ / "victim").c_str(), 65534, 65534);
+  chown((dir_ / "victim").c_str(), 60001, 60001);
   EXPECT_EQ(WriteAll("shared\\hard.txt", {"new"}).status, 0);
   EXPECT_EQ(ReadFile(dir_ / "SHARED/HARD.TXT"), "new\r\n");
   EXPECT_EQ(ReadFile(dir_ / "victim"), "precious");
@@ -391,7 +388,7 @@ TEST_F(TextFileTest, PlantedEntriesInASharedDirectoryAreNotTrusted) {
   WriteFile(dir_ / "VICTIM/ZIRI.BAT", "precious");
   // Our own link, whose target runs through another user's link there.
   symlink((dir_ / "VICTIM").c_str(), (dir_ / "SHARED/spool").c_str());
-  lchown((dir_ / "SHARED/spool").c_str(), 65534, 65534);
+  lchown((dir_ / "SHARED/spool").c_str(), 60001, 60001);
   symlink((dir_ / "SHARED/spool/ZIRI.BAT").c_str(), (dir_ / "OUR.TXT").c_str());
   EXPECT_EQ(WriteAll("our.txt", {"new"}).console,
             Report(75, 602, kBatchStep + " (our.txt): another user's link"));
@@ -399,7 +396,7 @@ TEST_F(TextFileTest, PlantedEntriesInASharedDirectoryAreNotTrusted) {
 
   // Another user's FIFO is not written into.
   mkfifo((dir_ / "SHARED/FIFO.TXT").c_str(), 0622);
-  chown((dir_ / "SHARED/FIFO.TXT").c_str(), 65534, 65534);
+  chown((dir_ / "SHARED/FIFO.TXT").c_str(), 60001, 60001);
   EXPECT_EQ(
       WriteAll("shared\\fifo.txt", {"new"}).console,
       Report(75, 602,
@@ -407,7 +404,7 @@ TEST_F(TextFileTest, PlantedEntriesInASharedDirectoryAreNotTrusted) {
 
   // Another user's file is replaced by one of ours, with our mode.
   WriteFile(dir_ / "SHARED/PLANTED.TXT", "theirs");
-  chown((dir_ / "SHARED/PLANTED.TXT").c_str(), 65534, 65534);
+  chown((dir_ / "SHARED/PLANTED.TXT").c_str(), 60001, 60001);
   chmod((dir_ / "SHARED/PLANTED.TXT").c_str(), 06777);
   mode_t old = umask(022);
   EXPECT_EQ(WriteAll("shared\\planted.txt", {"new"}).status, 0);
@@ -421,17 +418,33 @@ TEST_F(TextFileTest, PlantedEntriesInASharedDirectoryAreNotTrusted) {
 
 TEST_F(TextFileTest, ReplacementKeepsTheGroupInASetgidDirectory) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to set any group";
-  mkdir((dir_ / "SGID").c_str(), 0755);
-  chown((dir_ / "SGID").c_str(), 0, 65534);
-  chmod((dir_ / "SGID").c_str(), 02775);
-  WriteFile(dir_ / "SGID/OUT.TXT", "old");
-  chown((dir_ / "SGID/OUT.TXT").c_str(), 0, 0);
-  chmod((dir_ / "SGID/OUT.TXT").c_str(), 0640);
-  EXPECT_EQ(WriteAll("sgid\\out.txt", {"new"}).status, 0);
-  struct stat st;
-  ASSERT_EQ(stat((dir_ / "SGID/OUT.TXT").c_str(), &st), 0);
-  EXPECT_EQ(st.st_gid, 0u);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Where only its owner writes the directory, the old file lends the new
+  // one its group and mode; where the group may write it too, anyone of
+  // the group may have moved the old file there, and it lends nothing: the
+  // new file takes the directory's group and no group write bit.
+  struct {
+    unsigned directory_mode;
+    unsigned gid;
+    unsigned mode;
+    const char* dir;
+  } const cases[] = {{02755, 0, 0640, "SGID1"}, {02775, 60001, 0644, "SGID2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    const std::string dir = dir_ / c.dir;
+    mkdir(dir.c_str(), 0755);
+    chown(dir.c_str(), 0, 60001);
+    chmod(dir.c_str(), c.directory_mode);
+    WriteFile(dir + "/OUT.TXT", "old");
+    chown((dir + "/OUT.TXT").c_str(), 0, 0);
+    chmod((dir + "/OUT.TXT").c_str(), 0640);
+    const mode_t mask = umask(002);
+    EXPECT_EQ(WriteAll(std::string(c.dir) + "\\out.txt", {"new"}).status, 0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/OUT.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
 }
 
 TEST_F(TextFileTest, Devices) {

@@ -13,8 +13,8 @@ namespace ziri {
 
 enum class WriteWay {
   kNode,     // A FIFO or device, written where it is.
-  kInPlace,  // A file with a second name that may be trusted: replacing it
-             // would leave the other name with the old bytes.
+  kInPlace,  // A file whose other names are ours to keep: replacing it
+             // would leave them with the old bytes.
   kReplace,  // A new file renamed over the target (or put there) at the
              // close.
 };
@@ -22,8 +22,14 @@ enum class WriteWay {
 struct WritePlan {
   WriteWay way = WriteWay::kReplace;
   // Replacing: the new file takes the old one's permission bits, owner and
-  // group; false for a new target and for one anyone may have planted.
+  // group; false for a new target and for one that may not be trusted.
   bool copy_identity = false;
+  // Where the new file cannot be made, the old one may be written in place.
+  bool in_place_allowed = false;
+  // Permission bits the new file must not get, whatever the umask.
+  unsigned forbidden_mode = 0;
+  // Replacing a file with other names: how many keep the old bytes.
+  unsigned long other_names = 0;
 };
 
 // Judges the walked target and plans the write. Stops the run at `location`
@@ -31,14 +37,10 @@ struct WritePlan {
 // trusted where it is, and with the mapped number of a failed check.
 WritePlan PlanWrite(WalkedName& target, Location location);
 
-// Why the existing target may not be opened and used where it is (read, or
-// written in place), or nothing when it may: not bound to another user's
-// link unless it is theirs; in a shared directory ours or the directory
-// owner's; in another user's directory theirs, or a plain file with one
-// name that anyone may read; and no second name that anyone may have made.
-// Stops the run at `location` when the directory's status cannot be had.
-std::string_view WhyNotInPlace(WalkedName& target, bool writing,
-                               Location location);
+// Judges the walked file to be read: stops the run at `location` with 53
+// where it is missing, and with 75 where it may not be read (a directory,
+// or one that may not be trusted where it is).
+void JudgeReadOrStop(WalkedName& target, Location location);
 
 // The directory's status, or the run stopped at `location`.
 const host::FileInfo& DirectoryStatusOrStop(WalkedName& target,

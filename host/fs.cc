@@ -66,21 +66,6 @@ std::string ProcPath(int fd) {
 
 }  // namespace
 
-bool IsSharedDirectory(const FileInfo& directory) {
-  return (directory.mode & S_ISVTX) != 0 && (directory.mode & S_IWOTH) != 0;
-}
-
-bool IsTrustedEntry(const FileInfo& entry, const FileInfo& directory) {
-  return !IsSharedDirectory(directory) || entry.uid == EffectiveUserId() ||
-         entry.uid == directory.uid;
-}
-
-bool IsForeign(unsigned uid) { return uid != 0 && uid != EffectiveUserId(); }
-
-bool IsOpenToOthers(const FileInfo& directory) {
-  return IsForeign(directory.uid) || (directory.mode & (S_IWGRP | S_IWOTH));
-}
-
 int OpenEntry(int dirfd, const std::string& name, bool directory, int* fd) {
   return OpenAt(dirfd, name,
                 O_PATH | O_NOFOLLOW | (directory ? O_DIRECTORY : 0), 0, fd);
@@ -248,20 +233,35 @@ unsigned FileCreationMask() {
   return mask;
 }
 
-bool HardLinksProtected() {
-  static const bool protected_links = [] {
-    int fd = -1;
-    if (OpenAt(AT_FDCWD, "/proc/sys/fs/protected_hardlinks", O_RDONLY, 0,
-               &fd) != 0) {
-      return false;
-    }
-    char value = '0';
-    std::size_t got = 0;
-    Read(fd, &value, 1, &got);
-    Close(fd);
-    return got == 1 && value == '1';
+namespace {
+
+// The decimal number that the file `path` of /proc holds.
+int ReadProcNumber(const char* path, unsigned* value) {
+  int fd = -1;
+  if (int err = OpenAt(AT_FDCWD, path, O_RDONLY, 0, &fd); err != 0) return err;
+  char text[16];
+  std::size_t got = 0;
+  int err = Read(fd, text, sizeof text, &got);
+  Close(fd);
+  if (err != 0) return err;
+  auto [end, ec] = std::from_chars(text, text + got, *value);
+  return ec == std::errc() && end != text ? 0 : EINVAL;
+}
+
+}  // namespace
+
+int ReadOverflowIds(unsigned* uid, unsigned* gid) {
+  static unsigned ids[2];
+  static const int err = [] {
+    if (int e = ReadProcNumber("/proc/sys/kernel/overflowuid", &ids[0]))
+      return e;
+    return ReadProcNumber("/proc/sys/kernel/overflowgid", &ids[1]);
   }();
-  return protected_links;
+  if (err == 0) {
+    *uid = ids[0];
+    *gid = ids[1];
+  }
+  return err;
 }
 
 int RandomBytes(void* buffer, std::size_t size) {

@@ -56,23 +56,6 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// True for a directory in which anyone may create entries but only an
-// entry's owner (or the directory's) may remove them, like /tmp.
-bool IsSharedDirectory(const FileInfo& directory);
-
-// Whether `entry` of `directory` may be trusted: anywhere but in a shared
-// directory, and there when we or the directory's owner own it; anyone
-// else's may have been planted to mislead us.
-bool IsTrustedEntry(const FileInfo& entry, const FileInfo& directory);
-
-// True for an owner that is neither root nor the effective user.
-bool IsForeign(unsigned uid);
-
-// True for a directory in which someone other than root and the effective
-// user may add or rename entries: another user's, or one with the group or
-// other write bit.
-bool IsOpenToOthers(const FileInfo& directory);
-
 // Opens the entry `name` of `dirfd` as a handle that only names it
 // (O_PATH), never following a final symbolic link. With `directory`, only a
 // directory opens (ENOTDIR otherwise, also for a link).
@@ -157,9 +140,9 @@ unsigned EffectiveUserId();
 // The process's file mode creation mask.
 unsigned FileCreationMask();
 
-// True when the kernel refuses a hard link to a file that its maker may not
-// both read and write (fs.protected_hardlinks is 1). Read once.
-bool HardLinksProtected();
+// The ids the kernel shows for a user and a group it cannot map
+// (kernel.overflowuid and kernel.overflowgid), read once; 0 or the errno.
+int ReadOverflowIds(unsigned* uid, unsigned* gid);
 
 // Fills `buffer` with random bytes from the kernel, without waiting for
 // its pool. Returns 0 or the errno.

@@ -138,7 +138,7 @@ LOOKUP = "the step of the name looked up"
 PIECE = "the step of the piece written"
 
 # Owner and group of another user's batch.
-OTHER_ID = 65534
+OTHER_ID = 60001
 HANDOFF_NAME = r"(?i)dobbs\.bat"
 HIDDEN_NAME = r"\.ziri-[a-z]{12}\.tmp"
 NEW_FILE = ("unnamed", "named")  # The new batch, before it is in place.
@@ -202,9 +202,14 @@ STEPS = [
         gives="directory", spelt=LISTED),
     Row("stat", "directory", "ZIRI.BAT", (), 602, {}),
     Row("access", "directory", "ZIRI.BAT", (), 602, {}),
-    # The directory's own status: whom a batch with two names may be
-    # trusted from.
+    # The directory's own status: whom the batch may be trusted from.
     Row("stat", "directory", "", (), 602, {}),
+    # The ids that stand for nobody, read once an owner other than root and
+    # the runner turns up: where they cannot be read, 65534 stands for both.
+    Row("open", "cwd", r"/proc/sys/kernel/overflow[ug]id", ("O_RDONLY",), 602,
+        {"EACCES": OK, "ENOENT": OK, "EMFILE": OK}, gives="overflow id"),
+    Row("read", "overflow id", "", (), 602, {"EIO": OK, "EINTR": OK}),
+    Row("close", "overflow id", "", (), 602, {"EIO": OK, "EINTR": OK}),
 
     # Replacing: the new file, without a name or with a hidden one. A
     # directory that takes no new entry leaves the batch to be written in
@@ -501,6 +506,8 @@ class Way(NamedTuple):
     owner: tuple = None
     # The kinds of call to fail; None for all.
     kinds: tuple = None
+    # Also the calls on descriptors of these roles, whatever their kind.
+    roles: tuple = ()
 
     def args(self):
         return [arg for held in self.held for arg in held.args()]
@@ -587,7 +594,9 @@ def matrix(ziri, root, way):
                 for what in unknown]
     injected = 0
     for call in calls:
-        if way.kinds and KIND_OF[call.name] not in way.kinds:
+        on_role = call.row is not None and (
+            call.row.gives in way.roles or call.row.on in way.roles)
+        if way.kinds and KIND_OF[call.name] not in way.kinds and not on_role:
             continue
         for errno_name, when, outcome in injections(call):
             args = injection_args(way, call.name, tampering(errno_name), when)
@@ -799,10 +808,12 @@ def main():
         writing = [replace, named, in_place]
         if os.geteuid() == 0:
             # Another user's batch, replaced with its owner set back: the
-            # calls that this adds to the usual way.
+            # calls that this adds to the usual way (the ids that stand for
+            # nobody are read, and the owner set back).
             writing.append(Way("owner set back", False,
                                owner=(OTHER_ID, OTHER_ID),
-                               kinds=("chmod", "chown")))
+                               kinds=("chmod", "chown"),
+                               roles=("overflow id",)))
         else:
             skipped.append("another user's batch: it takes root to make")
         ways = writing + [way.piece_by_piece() for way in writing] + [

@@ -6,12 +6,10 @@ and mode of the launch batch and that what another user's link points at
 stays untouched.
 
 The rows fall into groups by what they need (GROUPS): root to act as
-another user, strace, file leases, root to set fs.protected_hardlinks, to
-exchange two names at once, to run in a new pid, user or mount namespace
-or with a capability dropped, to mount an image through a loop device,
-combinations of those, or nothing. A row that changes
-fs.protected_hardlinks sets it back when it ends, and one that mounts an
-image unmounts it. With --needs GROUP only
+another user, strace, file leases, to exchange two names at once, to run
+in a new pid, user or mount namespace or with a capability dropped, to
+mount an image through a loop device, combinations of those, or nothing.
+A row that mounts an image unmounts it. With --needs GROUP only
 that group's rows run, and the script exits 77 (skipped) when what the
 group needs is missing here, 1 when a row failed and 0 when every row of
 it ran and passed; so each group is a test of its own. Without --needs
@@ -46,7 +44,7 @@ import time
 from report_lines import cause_parts, split_report
 
 SKIP = 77
-OTHER = 65534  # Another user (nobody), for the shared-host rows.
+OTHER = 60001  # Another user (no account), for the shared-host rows.
 
 
 def setpriv_as(uid, groups=()):
@@ -96,7 +94,7 @@ GROUPS = {
     "strace": ("strace",),
     "lease": ("lease",),
     "other-user-strace": ("other user", "strace"),
-    "other-user-hardlinks": ("other user", "unprotected hard links"),
+    "other-user-hardlinks": ("other user",),
     "other-user-exchange": ("other user", "exchange"),
     "other-user-pidns": ("other user", "pid namespace"),
     "other-user-untyped": ("other user", "untyped listing"),
@@ -104,7 +102,7 @@ GROUPS = {
     "root-userns": ("user namespace",),
     "root-mountns": ("mount namespace",),
 }
-SERIAL_GROUPS = {"other-user-hardlinks"}
+SERIAL_GROUPS = set()
 
 
 # What a row sets up, relative to its own directory. Symbolic link targets
@@ -654,8 +652,6 @@ class Row:
     # The command runs under this one (setpriv dropping a capability,
     # unshare).
     prefix: tuple = ()
-    # fs.protected_hardlinks for the setup and the runs, set back after.
-    protected_hardlinks: int = None
     # The supplementary groups of `user` (none without them).
     groups: tuple = ()
     # Signals ignored from the start (nohup; SIGINT in a background job).
@@ -958,9 +954,17 @@ LONG_SETUP = [Dir("work"), File("work/dobbs.bat", HANDOFF)] + [
     File(CUT_FILE, FOREIGN)]
 
 
+def other_names_warning(name, names=2):
+    """The warning after a batch with other names was replaced."""
+    return (f"ziri: warning: {name} had {names} names; the others keep the "
+            f"old batch (use a symbolic link instead)\n").encode()
+
+
 def second_names_of_roots(where, share):
-    """Rows: another user gives root's FIFO, device, link or file a second
-    name ZIRI.BAT in directory `share`, described by `where`."""
+    """Rows: root's FIFO, device, link or file has a second name ZIRI.BAT in
+    directory `share`, described by `where`, as another user could have
+    given it while hard links were not protected (planted by root, which
+    leaves the same on disk)."""
     reader = FifoWithReader("victim/fifo")
     refused = [("root's FIFO 0600 with a reader", "victim/fifo", [reader],
                 [reader]),
@@ -974,20 +978,19 @@ def second_names_of_roots(where, share):
     base = HAND_OFF + [Dir("victim"), share]
     rows = [Row(f"another user's second name for {what} as the batch in "
                 f"{where}", base + setup + [
-                    HardLink("share/ZIRI.BAT", existing, by=OTHER)],
+                    HardLink("share/ZIRI.BAT", existing)],
                 SHARE_IM, 75, DENIED_AT_OPEN, after + [NoHidden()],
-                needs="other-user-hardlinks", protected_hardlinks=0)
+                needs="other-user-hardlinks")
             for what, existing, setup, after in refused]
     rows.append(Row(
         f"another user's second name for root's file 0600 as the batch in "
         f"{where}", base + [File("victim/notes", VICTIM, 0o600),
-                            HardLink("share/ZIRI.BAT", "victim/notes",
-                                     by=OTHER)],
-        SHARE_IM, 0, b"",
+                            HardLink("share/ZIRI.BAT", "victim/notes")],
+        SHARE_IM, 0, other_names_warning("ZIRI.BAT"),
         [Holds("share/ZIRI.BAT", BATCH, 0o644, 0),
          Holds("victim/notes", VICTIM, 0o600, 0),
          Lists("share", ["ZIRI.BAT"]), NoHidden()],
-        needs="other-user-hardlinks", protected_hardlinks=0))
+        needs="other-user-hardlinks"))
     return rows
 
 
@@ -1283,7 +1286,7 @@ CAUSE_ROWS = [
                     Dir("share", 0o777), OTHERS_LINK],
         SHARE_IM, 75, DENIED_AT_OPEN, needs="other-user",
         cause=cause_line(BATCH_OPEN, "../share\\ZIRI.BAT",
-                         "a link whose target belongs to someone else")),
+                         "another user's link")),
     Row("the cause: a name with a newline and an escape", HAND_OFF,
         ["a\nb\x1b[2J", "IM", "3"], 76, b"\nError 76 at pgm-ctr: 602\n",
         cause=cause_line(BATCH_OPEN, "a\\nb\\x1b[2J\\ZIRI.BAT",
@@ -1369,11 +1372,13 @@ ROWS = CAUSE_ROWS + [
         [Holds("out/ZIRI.BAT", BATCH, 0o666, OTHER, same_inode=True),
          Lists("out", ["ZIRI.BAT"])],
         needs="other-user", user=OTHER),
+    # Anyone may have moved root's file onto the name in a directory 0777:
+    # it lends nothing, and the user's own batch takes its place.
     Row("root's batch 0666 in a directory 0777, run by another user",
         [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("out", 0o777),
          File("out/ZIRI.BAT", OLD, 0o666, uid=0)], IM, 0, b"",
-        [Holds("out/ZIRI.BAT", BATCH, 0o666, 0, same_inode=True),
-         Lists("out", ["ZIRI.BAT"])],
+        [Holds("out/ZIRI.BAT", BATCH, 0o644, OTHER, new_inode=True),
+         Lists("out", ["ZIRI.BAT"]), NoHidden()],
         needs="other-user", user=OTHER),
     Row("a batch with a second hard link",
         WITH_OLD + [Dir("keep"), HardLink("keep/COPY.BAT", "out/ZIRI.BAT")],
@@ -1501,8 +1506,8 @@ ROWS = CAUSE_ROWS + [
         ["../out", "FDNC", "4"], 75, b"\nError 75 at pgm-ctr: 302\n",
         [Lists("out", []), LinksTo("home/dobbs.bat", "victim/notes"),
          NoHidden()], needs="other-user", cwd="home"),
-    # A second name that another user may make (protected_hardlinks lets
-    # them link what they may write) lends the new batch nothing.
+    # A second name in a directory others may write lends the new batch
+    # nothing, whoever made it; the user is told that it keeps the old one.
     Row("another user's second name for root's 0660 file of that user's "
         "group as the batch in a sticky directory",
         HAND_OFF + [Dir("victim"),
@@ -1510,7 +1515,7 @@ ROWS = CAUSE_ROWS + [
                     Dir("share", 0o1777),
                     HardLink("share/ZIRI.BAT", "victim/group.conf",
                              by=OTHER)],
-        SHARE_IM, 0, b"",
+        SHARE_IM, 0, other_names_warning("ZIRI.BAT"),
         [Holds("share/ZIRI.BAT", BATCH, 0o644, 0, gid=0),
          Holds("victim/group.conf", VICTIM, 0o660, 0, gid=OTHER),
          Lists("share", ["ZIRI.BAT"]), NoHidden()], needs="other-user"),
@@ -1568,46 +1573,46 @@ ROWS = CAUSE_ROWS + [
         [Holds("bbs/out/ZIRI.BAT", BATCH, 0o644, 0),
          Lists("bbs/out", ["ZIRI.BAT"]), NoHidden()], needs="other-user"),
 
-    # With fs.protected_hardlinks 0 anyone may give anything a second name:
-    # in a directory open to others, a second name proves nothing, so a
+    # In a directory open to others a second name proves nothing, whatever
+    # fs.protected_hardlinks says now (a link outlives the setting; root
+    # plants them here, which leaves the same on disk): a hand-off file,
     # FIFO, device or link with one is refused, and a file with one is
     # replaced, taking nothing from it.
     Row("another user's second name for root's notes 0600 as dobbs.bat in "
         "root's sticky directory",
         [Dir("share", 0o1777), Dir("out"), Dir("victim"),
          File("victim/notes", NOTES, 0o600),
-         HardLink("share/dobbs.bat", "victim/notes", by=OTHER)],
+         HardLink("share/dobbs.bat", "victim/notes")],
         ["../out", "FDNC", "4"], 75, b"\nError 75 at pgm-ctr: 302\n",
         [Lists("out", []), Holds("victim/notes", NOTES, 0o600, 0),
-         NoHidden()], needs="other-user-hardlinks", cwd="share",
-        protected_hardlinks=0),
+         NoHidden()], needs="other-user-hardlinks", cwd="share"),
     *[row for where, share in [
         ("root's sticky directory 1777", Dir("share", 0o1777)),
         ("root's directory 2775 of that user's group",
          Dir("share", 0o2775, gid=OTHER)),
         ("root's directory 0777", Dir("share", 0o777))]
       for row in second_names_of_roots(where, share)],
-    # With fs.protected_hardlinks 1 only its owner can have given root's
-    # file that nobody else may write a second name: it is trusted.
+    # Even where hard links are protected now, the second name may date
+    # from before: the batch is replaced, and the other name keeps the old.
     Row("root's batch 0644 with a second name of root's in root's sticky "
         "directory, protected_hardlinks 1",
         HAND_OFF + [Dir("share", 0o1777), File("share/ZIRI.BAT", OLD),
                     Dir("keep"), HardLink("keep/COPY.BAT", "share/ZIRI.BAT")],
-        SHARE_IM, 0, b"",
-        [Holds("share/ZIRI.BAT", BATCH, 0o644, 0, same_inode=True),
-         Holds("keep/COPY.BAT", BATCH, 0o644, 0, same_inode=True),
+        SHARE_IM, 0, other_names_warning("ZIRI.BAT"),
+        [Holds("share/ZIRI.BAT", BATCH, 0o644, 0, new_inode=True),
+         Holds("keep/COPY.BAT", OLD, 0o644, 0, same_inode=True),
          Lists("share", ["ZIRI.BAT"]), NoHidden()],
-        needs="other-user-hardlinks", protected_hardlinks=1),
+        needs="other-user-hardlinks"),
     Row("another user's second name for root's set-user-ID program as "
         "ZIRI5.BAT in a sticky directory",
         HAND_OFF + [Dir("victim"), File("victim/prog", FOREIGN, 0o4755),
                     Dir("share", 0o1777),
-                    HardLink("share/ZIRI5.BAT", "victim/prog", by=OTHER)],
-        ["../share", "IM", "3", "5"], 0, b"",
+                    HardLink("share/ZIRI5.BAT", "victim/prog")],
+        ["../share", "IM", "3", "5"], 0, other_names_warning("ZIRI5.BAT"),
         [Holds("share/ZIRI5.BAT", BATCH, 0o644, 0),
          Holds("victim/prog", FOREIGN, 0o4755, 0),
          Lists("share", ["ZIRI5.BAT"]), NoHidden()],
-        needs="other-user-hardlinks", protected_hardlinks=0),
+        needs="other-user-hardlinks"),
 
     # Whether root may give the new batch the old one's owner is learnt
     # from the calls: where it may not, the old batch is written in place,
@@ -1626,8 +1631,15 @@ ROWS = CAUSE_ROWS + [
            dict(prefix=("setpriv", "--bounding-set=-chown"))),
           (0o640, "root without CAP_FOWNER", False, "root-caps",
            dict(prefix=("setpriv", "--bounding-set=-fowner"))),
-          (0o666, "root in a user namespace that does not map its owner",
-           True, "root-userns", dict(prefix=("unshare", "-Ur")))]],
+          ]],
+    # In a user namespace that does not map it, the owner shows as the
+    # overflow id, which is nobody: the batch lends nothing.
+    Row("another user's batch 0666, root in a user namespace that does not "
+        "map its owner",
+        HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o666, uid=OTHER)], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, 0o644, 0, new_inode=True),
+         Lists("out", ["ZIRI.BAT"]), NoHidden()],
+        needs="root-userns", prefix=("unshare", "-Ur")),
     # A launch batch is never set-user-ID, set-group-ID or sticky.
     *[Row(f"our own batch {mode:04o} is replaced by one {mode & 0o777:04o}",
           HAND_OFF + [File("out/ZIRI.BAT", OLD, mode)], IM, 0, b"",
@@ -2213,29 +2225,11 @@ def standard_descriptors_opened(trace, ziri):
     return [f"opened {what}" for what in opened]
 
 
-PROTECTED_HARDLINKS = "/proc/sys/fs/protected_hardlinks"
-
-
-def sysctl(path, value=None):
-    """Reads a setting, or writes it (then returns the old value)."""
-    with open(path, "r+") as f:
-        old = f.read().strip()
-        if value is not None:
-            f.seek(0)
-            f.write(f"{value}\n")
-    return old
-
-
 def run_row(ziri, row, top):
-    saved = None
-    if row.protected_hardlinks is not None:
-        saved = sysctl(PROTECTED_HARDLINKS, row.protected_hardlinks)
     try:
         return run_row_set_up(ziri, row, top)
     finally:
         undo_setup(row.setup)
-        if saved is not None:
-            sysctl(PROTECTED_HARDLINKS, saved)
 
 
 def check_cause(row, top, report, cause):
@@ -2310,7 +2304,8 @@ def run_row_set_up(ziri, row, top):
                              f"{row.stderr!r}"
                              + (" and the line of its cause" if row.stderr
                                 else ""))
-            elif row.stderr and cause is None:
+            elif (row.stderr and split_report(row.stderr)[1] is not None
+                  and cause is None):
                 diffs.append(f"{label}no line of the cause after the report")
         if row.stdout == "capture" and out:
             diffs.append(f"{label}standard output {out[:80]!r}")
@@ -2377,17 +2372,12 @@ def available(ziri):
     missing = dict.fromkeys(need for needs in GROUPS.values()
                             for need in needs)
     if os.geteuid() != 0:
-        for need in ("other user", "unprotected hard links", "pid namespace",
+        for need in ("other user", "pid namespace",
                      "dropped capabilities", "user namespace",
                      "mount namespace", "untyped listing"):
             missing[need] = "needs root"
     else:
         missing["other user"] = refused(SETPRIV + [ziri, "--version"])
-        try:
-            sysctl(PROTECTED_HARDLINKS, sysctl(PROTECTED_HARDLINKS))
-        except OSError as e:
-            missing["unprotected hard links"] = (
-                f"fs.protected_hardlinks cannot be set here ({e.strerror})")
         missing["pid namespace"] = refused(["unshare", "--pid", "--fork",
                                             ziri, "--version"], env=ENV)
         missing["dropped capabilities"] = refused(

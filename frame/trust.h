@@ -1,0 +1,144 @@
+// Whom to believe about a file: the one place that decides it, from what
+// the walk found and who asks. No system call and no global: the caller
+// hands in the status of the entry and of its directory, the owner of the
+// link followed on the way, and the facts of the host.
+//
+// The rule. Root and the effective user are trusted; so is nobody else.
+// A directory is open to others when someone else may add or rename its
+// entries: another user owns it, or its group or other write bit is set.
+// It is shared when it is sticky and writable by its group or by others.
+//
+//  - What a name leads to is protected in every directory open to others:
+//    a file with a second name there may have been linked by anyone and
+//    proves nothing (a hand-off file, FIFO, device or link with one is
+//    refused; a batch is replaced and takes nothing from it); in one that
+//    is not sticky, anyone who may write it may have moved any entry onto
+//    the name, so only what those writers could read anyway is read, only
+//    the directory owner's own node is opened where that owner alone
+//    writes, and the batch lends the new one nothing unless it is that
+//    owner's there; in another user's directory only that user's entry, or
+//    a plain file with one name that anyone may read, is used.
+//  - The batch's own integrity is protected in a shared directory: a
+//    spelling that we or the directory's owner own wins over another
+//    user's, another user's symbolic link is refused, and another user's
+//    file lends the new batch neither its mode nor its owner.
+//  - Behind another user's link only what is that user's is used: the file
+//    and its directory, or the directory a new batch is made in; every
+//    other outcome is the same refusal, so that nothing is told of it.
+//  - An overflow id (the owner the kernel shows where it cannot map one) is
+//    nobody: never us, never the directory's owner, never the link's owner,
+//    and a file that has one lends a new batch nothing.
+//  - A new batch in a directory open to others gets no group or other
+//    write bit.
+//
+// Examples (root runs; zatk is another user):
+//   root's 0755 out/, root's ZIRI.BAT, one name     replace, taking its mode
+//   root's 0755 out/, ZIRI.BAT with two names       write it in place
+//   root:zbbs 0775 spool, root's ZIRI.BAT           replace, taking nothing
+//   root:zbbs 0775 spool, root's 0600 dobbs.bat     refused: may be moved
+//   root:zbbs 0775 spool, mailer:zbbs 0640 dobbs    read
+//   1777 /tmp, zatk's link ZIRI.BAT                 refused: another's link
+//   1777 /tmp, ZIRI.BAT with two names              replace, taking nothing
+//   zatk's 0755 dir, zatk's ZIRI.BAT                replace, taking its owner
+//   zatk's link to root's 0700 directory            refused: another's link
+#ifndef ZIRI_FRAME_TRUST_H_
+#define ZIRI_FRAME_TRUST_H_
+
+#include <optional>
+#include <string_view>
+
+#include "host/fs.h"
+
+namespace ziri::trust {
+
+// The owner the kernel shows where it cannot map one, unless set otherwise.
+inline constexpr unsigned kDefaultOverflowId = 65534;
+
+// Who asks, and the ids that stand for nobody.
+struct HostFacts {
+  unsigned effective_uid = 0;
+  unsigned overflow_uid = kDefaultOverflowId;
+  unsigned overflow_gid = kDefaultOverflowId;
+};
+
+// What the walk found: the entry, its directory where it was asked for, and
+// the owner of another user's link followed on the way.
+struct Found {
+  const host::FileInfo* entry = nullptr;      // Null: the name does not exist.
+  const host::FileInfo* directory = nullptr;  // Null: not asked for yet.
+  std::optional<unsigned> link_owner;
+};
+
+// True when `uid` is neither root nor the effective user (an overflow id
+// always is).
+bool IsForeign(unsigned uid, const HostFacts& facts);
+
+// True for a directory where someone other than root and the effective user
+// may add or rename entries.
+bool IsOpenToOthers(const host::FileInfo& directory, const HostFacts& facts);
+
+// True for a sticky directory writable by its group or by others.
+bool IsShared(const host::FileInfo& directory);
+
+// Whether `entry`'s spelling may be taken in `directory` without looking
+// for another: anywhere but in a shared directory, and there ours or the
+// directory owner's.
+bool TrustsSpelling(const host::FileInfo& entry,
+                    const host::FileInfo& directory, const HostFacts& facts);
+
+// Whether the walk may list `directory` to match a spelling: always, but
+// behind another user's link only in that user's directory.
+bool MayList(const host::FileInfo& directory,
+             std::optional<unsigned> link_owner, const HostFacts& facts);
+
+// Following the symbolic link `link` in `directory`: refused (with the
+// cause), or followed, binding what it leads to to `link_owner` from then
+// on.
+struct LinkVerdict {
+  std::string_view refusal;  // Empty: follow it.
+  std::optional<unsigned> link_owner;
+};
+LinkVerdict JudgeLink(const host::FileInfo& link,
+                      const host::FileInfo& directory,
+                      std::optional<unsigned> link_owner,
+                      const HostFacts& facts);
+
+enum class Verdict {
+  kAskDirectory,  // The directory's status decides: ask again with it.
+  kRefuse,        // `refusal` says why.
+  kMissing,       // Nothing to read there.
+  kRead,
+  kOpenNode,               // A FIFO or device, written where it is.
+  kWriteInPlace,           // The file itself, emptied and written.
+  kReplaceTakingIdentity,  // A new file with the old one's mode and owner.
+  kReplaceTakingNothing,   // A new file of our own (or none was there).
+};
+
+struct Judgement {
+  Verdict verdict = Verdict::kRefuse;
+  std::string_view refusal;
+  // Replacing a file that has other names: they keep the old bytes.
+  unsigned long other_names = 0;
+  // Permission bits a new file must not have, whatever the umask.
+  unsigned forbidden_mode = 0;
+};
+
+// Whether the hand-off file (or another file to read) may be read; a
+// missing name is refused behind another user's link.
+Judgement JudgeRead(const Found& found, const HostFacts& facts);
+
+// How the batch may be written: a new one where none exists, in place, as
+// a node, or replaced taking its mode and owner or nothing. The directory
+// is always needed.
+Judgement JudgeWrite(const Found& found, const HostFacts& facts);
+
+// True where a verdict lets the batch itself be written in place when the
+// replacement cannot be made.
+inline bool AllowsInPlace(Verdict verdict) {
+  return verdict == Verdict::kWriteInPlace ||
+         verdict == Verdict::kReplaceTakingIdentity;
+}
+
+}  // namespace ziri::trust
+
+#endif  // ZIRI_FRAME_TRUST_H_
