@@ -3,41 +3,45 @@
 #include "host/fs.h"
 
 namespace ziri {
+namespace host_facts_internal {
+
+// Read once a run, and only as far as a judgement needs them.
+trust::HostFacts g_facts;
+bool g_settled_for_us = false;
+bool g_overflow_read = false;
+
 namespace {
 
-struct Known {
-  trust::HostFacts facts;
-  bool overflow_read = false;
-};
+void ReadOverflowIds() {
+  unsigned uid = trust::kDefaultOverflowId;
+  unsigned gid = trust::kDefaultOverflowId;
+  if (host::ReadOverflowIds(&uid, &gid) == 0) {
+    g_facts.overflow_uid = uid;
+    g_facts.overflow_gid = gid;
+  }
+  g_overflow_read = true;
+}
 
-Known& Facts() {
-  static Known known = [] {
-    Known k;
-    k.facts.effective_uid = host::EffectiveUserId();
-    return k;
-  }();
-  return known;
+bool IsSomeoneElse(unsigned uid) {
+  return uid != 0 && uid != g_facts.effective_uid;
 }
 
 }  // namespace
 
-const trust::HostFacts& HostFactsFor(std::initializer_list<unsigned> owners) {
-  Known& known = Facts();
-  if (known.overflow_read) return known.facts;
-  bool needed = known.facts.effective_uid == trust::kDefaultOverflowId;
-  for (unsigned owner : owners) {
-    needed = needed || (owner != 0 && owner != known.facts.effective_uid);
+const trust::HostFacts& Learn(unsigned owner, unsigned directory_owner,
+                              unsigned link_owner) {
+  if (!g_settled_for_us) {
+    g_facts.effective_uid = host::EffectiveUserId();
+    g_settled_for_us = true;
+    if (g_facts.effective_uid == trust::kDefaultOverflowId) ReadOverflowIds();
   }
-  if (needed) {
-    unsigned uid = trust::kDefaultOverflowId;
-    unsigned gid = trust::kDefaultOverflowId;
-    if (host::ReadOverflowIds(&uid, &gid) == 0) {
-      known.facts.overflow_uid = uid;
-      known.facts.overflow_gid = gid;
-    }
-    known.overflow_read = true;
+  if (!g_overflow_read &&
+      (IsSomeoneElse(owner) || IsSomeoneElse(directory_owner) ||
+       IsSomeoneElse(link_owner))) {
+    ReadOverflowIds();
   }
-  return known.facts;
+  return g_facts;
 }
 
+}  // namespace host_facts_internal
 }  // namespace ziri

@@ -138,8 +138,8 @@ class Walker {
 
   const trust::HostFacts& FactsFor(const host::FileInfo& entry,
                                    const host::FileInfo& directory) const {
-    return HostFactsFor(
-        {entry.uid, directory.uid, walked_->link_owner.value_or(0)});
+    return HostFactsFor(entry.uid, directory.uid,
+                        walked_->link_owner.value_or(0));
   }
   bool MayList(const host::FileInfo& directory) const {
     return trust::MayList(directory, walked_->link_owner,

@@ -75,12 +75,15 @@ void WalkOrStop(const Text& ruled, WalkedName* walked, Location location) {
 }
 
 void Reset() {
+  const bool was_writing = g_file.mode == Mode::kWriting;
   g_file.mode = Mode::kClosed;
   g_file.device = Device::kNone;
   g_file.way = WriteWay::kReplace;
   g_file.names = 0;
   g_file.read_fd = -1;
   g_reader.reset();
+  // Reading leaves the output record as it was.
+  if (!was_writing) return;
   OutputFile& out = g_file.out;
   out.fd = -1;
   out.keep = -1;
@@ -88,7 +91,15 @@ void Reset() {
   out.hidden.clear();
   out.named = false;
   out.final_mode = 0;
-  out.target = WalkedName{};
+  // The held directory closed, the rest forgotten (cheaper than a new
+  // record: its strings keep their storage).
+  WalkedName& target = out.target;
+  target.directory = host::UniqueFd();
+  target.name.clear();
+  target.path.clear();
+  target.exists = false;
+  target.link_owner.reset();
+  target.directory_known = false;
   out.hold.reset();
 }
 

@@ -53,11 +53,11 @@ bool IsReadableByAll(const host::FileInfo& entry) {
 }
 
 // Whether everyone who may have moved `entry` onto its name in `directory`,
-// a directory others may rename entries in, could read it anyway.
+// a directory others may rename entries in, could read it anyway (a file
+// anyone may read never gets this far).
 bool MoversCouldRead(const host::FileInfo& entry,
                      const host::FileInfo& directory, const HostFacts& facts) {
   if (OnlyItsOwnerMoves(entry, directory, facts)) return true;
-  if (entry.mode & kOtherRead) return true;
   return (entry.mode & kGroupRead) && entry.gid == directory.gid &&
          entry.gid != facts.overflow_gid && (directory.mode & kOtherWrite) == 0;
 }
@@ -119,11 +119,14 @@ Judgement JudgeWriteHere(const Found& found, const HostFacts& facts) {
     new_file.other_names = entry.links - 1;
     return new_file;
   }
+  if (HasOverflowId(entry, facts)) return new_file;
+  // Where no one else may add or rename entries, the old file is ours to
+  // trust; elsewhere it must not have been planted or moved there.
+  if (!open) return Give(Verdict::kReplaceTakingIdentity);
   const bool lends_identity = TrustsSpelling(entry, directory, facts) &&
                               !IsNotTheirs(entry, directory, facts) &&
                               !(OthersMayRename(directory, facts) &&
-                                !OnlyItsOwnerMoves(entry, directory, facts)) &&
-                              !HasOverflowId(entry, facts);
+                                !OnlyItsOwnerMoves(entry, directory, facts));
   return lends_identity ? Give(Verdict::kReplaceTakingIdentity) : new_file;
 }
 

@@ -19,9 +19,9 @@ trust::Found FoundOf(const WalkedName& target) {
 }
 
 const trust::HostFacts& FactsFor(const WalkedName& target) {
-  return HostFactsFor({target.exists ? target.entry.uid : 0,
-                       target.directory_known ? target.directory_info.uid : 0,
-                       target.link_owner.value_or(0)});
+  return HostFactsFor(target.exists ? target.entry.uid : 0,
+                      target.directory_known ? target.directory_info.uid : 0,
+                      target.link_owner.value_or(0));
 }
 
 }  // namespace
@@ -44,10 +44,11 @@ const host::FileInfo& DirectoryStatusOrStop(WalkedName& target,
 }
 
 void JudgeReadOrStop(WalkedName& target, Location location) {
-  trust::Judgement judged = trust::JudgeRead(FoundOf(target), FactsFor(target));
+  trust::Found found = FoundOf(target);
+  trust::Judgement judged = trust::JudgeRead(found, FactsFor(target));
   if (judged.verdict == trust::Verdict::kAskDirectory) {
-    DirectoryStatusOrStop(target, location);
-    judged = trust::JudgeRead(FoundOf(target), FactsFor(target));
+    found.directory = &DirectoryStatusOrStop(target, location);
+    judged = trust::JudgeRead(found, FactsFor(target));
   }
   switch (judged.verdict) {
     case trust::Verdict::kRead:
