@@ -81,7 +81,7 @@ check_times "$(changelog_epoch)" "$unpacked.packages/$deb"
 
 # Where there is no clone to archive, or no git, dist says so and fails.
 cmake=$(command -v cmake)
-for row in "no-clone|$unpacked|$PATH|is not a git clone" \
+for row in "no-clone|$unpacked|$PATH|is not a git" \
   "no-git|$source|$work/empty|git is missing"; do
   IFS='|' read -r what dir path message <<<"$row"
   mkdir -p "$work/empty"

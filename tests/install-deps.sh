@@ -15,7 +15,7 @@ set -euo pipefail
 packages=(
   cmake make g++ binutils git python3 libgtest-dev libbenchmark-dev
   strace util-linux mount e2fsprogs fuse3 fusefat dosfstools dosbox
-  lintian reuse clang libclang-rt-14-dev clang-format
+  dpkg-dev file man-db lintian reuse clang libclang-rt-14-dev clang-format
 )
 dry_run=no
 case ${1:-} in

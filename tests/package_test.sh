@@ -244,16 +244,7 @@ EOF
 # tree less its build directories) at another, longer path.
 copy=$work/two/a/longer/path/ziri
 mkdir -p "$copy"
-if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$source" ]
-then
-  (cd "$source" && git ls-files -z --cached --others --exclude-standard |
-    xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-    tar -cf - --null -T -) | tar -xf - -C "$copy"
-else
-  (cd "$source" && find . -type d -exec test -e '{}/CMakeCache.txt' ';' -prune \
-    -o -path ./.git -prune -o -type f -print0 | tar -cf - --null -T -) |
-    tar -xf - -C "$copy"
-fi
+copy_sources "$copy"
 if found=$(find "$copy" -name CMakeCache.txt | grep .); then
   fail $'the copy of the sources holds a build directory:\n'"$found"
 fi

@@ -27,6 +27,23 @@ settings_for() {
   done
 }
 
+# Copies the sources to $1: the files git tracks and those it would (as
+# they are in the work tree), or, outside a git clone, the tree less .git
+# and every build directory.
+copy_sources() {
+  mkdir -p "$1"
+  if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$source" ]
+  then
+    (cd "$source" && git ls-files -z --cached --others --exclude-standard |
+      xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+      tar -cf - --null -T -) | tar -xf - -C "$1"
+  else
+    (cd "$source" && find . -type d -exec test -e '{}/CMakeCache.txt' ';' \
+      -prune -o -path ./.git -prune -o -type f -print0 |
+      tar -cf - --null -T -) | tar -xf - -C "$1"
+  fi
+}
+
 # Where a build of the sources at $1 goes: at the same place inside them as
 # the first build inside its sources (obj-ARCH, as debhelper puts it, or
 # build/PRESET), else in $2.
