@@ -40,13 +40,6 @@ cmake --build "$build" --target dist >"$work/dist.log" 2>&1 ||
   fail "the dist target failed: $(cat "$work/dist.log")"
 [ -f "$tarball" ] || fail "the dist target made no $tarball"
 mv "$tarball" "$work/dist.tar.gz"
-mkdir "$work/source-package"
-cpack --config "$build/CPackSourceConfig.cmake" -B "$work/source-package" \
-  >"$work/source-package.log" 2>&1 ||
-  fail "package_source failed: $(cat "$work/source-package.log")"
-cmp -s "$work/dist.tar.gz" "$work/source-package/$name.tar.gz" ||
-  fail "package_source made another tarball than dist"
-
 # The entries: the commit's files under ziri-VERSION/, and no others.
 files=$(tar -tzf "$work/dist.tar.gz" | grep -v '/$' | LC_ALL=C sort)
 expected=$(git -C "$source" ls-tree -r --name-only HEAD | sed "s|^|$name/|" |
@@ -62,6 +55,14 @@ read -r flags mtime < <(od -An -tu1 -j3 -N5 "$work/dist.tar.gz" |
   awk '{ print $1, $2 + $3 + $4 + $5 }')
 [ "$flags" = 0 ] && [ "$mtime" = 0 ] ||
   fail "the gzip header has flags $flags and time $mtime (not gzip -n)"
+
+# package_source makes the same.
+mkdir "$work/source-package"
+cpack --config "$build/CPackSourceConfig.cmake" -B "$work/source-package" \
+  >"$work/source-package.log" 2>&1 ||
+  fail "package_source failed: $(cat "$work/source-package.log")"
+cmp -s "$work/dist.tar.gz" "$work/source-package/$name.tar.gz" ||
+  fail "package_source made another tarball than dist"
 
 # The same .deb from the tarball as from a clone of the commit.
 mkdir "$work/from-tarball" "$work/from-clone"
