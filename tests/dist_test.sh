@@ -45,7 +45,7 @@ files=$(tar -tzf "$work/dist.tar.gz" | grep -v '/$' | LC_ALL=C sort)
 expected=$(git -C "$source" ls-tree -r --name-only HEAD | sed "s|^|$name/|" |
   LC_ALL=C sort)
 if [ "$files" != "$expected" ]; then
-  diff <(echo "$expected") <(echo "$files") | sed 's/^/    /'
+  diff <(echo "$expected") <(echo "$files") | sed 's/^/    /' || true
   fail "the tarball does not hold exactly the files of HEAD (< missing, > extra)"
 fi
 outside=$(tar -tzf "$work/dist.tar.gz" | grep -v "^$name/" || true)
