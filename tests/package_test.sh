@@ -197,13 +197,17 @@ if header.get("Format") != [
     problems.append(f"Format is {header.get('Format')}")
 if header.get("Upstream-Contact") != [maintainer]:
     problems.append(f"Upstream-Contact is {header.get('Upstream-Contact')}")
-if "Source" in header:
-    problems.append("a Source field")
+for name in "Source", "Files", "License":
+    if name in header:
+        problems.append(f"a {name} field in the header")
 texts = {}  # licence name: its text
 used = {}  # file pattern: the licence names of its paragraph
 for lines in paragraphs[1:]:
     fields = fields_of(lines)
-    licence = fields["License"]
+    licence = fields.get("License")
+    if not licence:
+        problems.append(f"a paragraph without a License: {lines[0]}")
+        continue
     if "Files" in fields:
         pattern = fields["Files"][0]
         if pattern.startswith(("usr/", "/")):
