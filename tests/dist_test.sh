@@ -7,10 +7,15 @@
 # from a clone of the commit, each with the first build's settings, give the
 # same .deb, its file times the changelog's date; and the dist script stops
 # with a message in sources that are no git clone and where git is missing.
-# Skipped (77) where git, dpkg-deb or cpack is missing or the sources are
-# not a git clone.
+# $3, instrumented, skips it: such a build is not packaged. Skipped (77)
+# too where git, dpkg-deb or cpack is missing or the sources are not a git
+# clone.
 set -euo pipefail
-build=$(realpath "$1") version=$2
+build=$(realpath "$1") version=$2 linking=${3:-}
+if [ "$linking" = instrumented ]; then
+  echo "skipped: an instrumented build is not packaged"
+  exit 77
+fi
 here=$(realpath "$(dirname "$0")")
 source=$(dirname "$here")
 for tool in git dpkg dpkg-deb cpack; do
@@ -76,8 +81,15 @@ for tree in "$unpacked" "$clone"; do
   make_packages "$dir" "$tree.packages" DEB
 done
 deb=ziri_${version}_$(dpkg --print-architecture).deb
-cmp -s "$unpacked.packages/$deb" "$clone.packages/$deb" ||
-  fail "the tarball and the clone made different $deb files"
+same="the .deb is the same"
+if records_source_paths; then
+  same="each was packaged (not compared)"
+  echo "not compared: the .deb of the tarball and of the clone (the flags"
+  echo "have -g and no -ffile-prefix-map of the sources)"
+else
+  cmp -s "$unpacked.packages/$deb" "$clone.packages/$deb" ||
+    fail "the tarball and the clone made different $deb files"
+fi
 check_times "$(changelog_epoch)" "$unpacked.packages/$deb"
 
 # Where there is no clone to archive, or no git, dist says so and fails.
@@ -96,4 +108,4 @@ for row in "no-clone|$unpacked|$PATH|is not a git" \
   [ ! -e "$work/$name.tar.gz" ] || fail "$what: a tarball was left"
 done
 echo "dist and package_source made the same tarball of HEAD; built from it"
-echo "and from a clone, the .deb is the same"
+echo "and from a clone, $same"

@@ -248,7 +248,7 @@ EOF
 # tree less its build directories) at another, longer path.
 copy=$work/two/a/longer/path/ziri
 mkdir -p "$copy"
-copy_sources "$copy"
+copy_sources "$source" "$copy" work-tree
 if found=$(find "$copy" -name CMakeCache.txt | grep .); then
   fail $'the copy of the sources holds a build directory:\n'"$found"
 fi
@@ -264,11 +264,18 @@ for path in "$build" "$other" "$source" "$copy"; do
     fail $'the directory '"$path"$' is named in:\n'"$found"
   fi
 done
-for package in "$deb" "$tgz"; do
-  name=$(basename "$package")
-  cmp -s "$package" "$work/two/$name" ||
-    fail "the two builds made different $name files"
-done
+same="gave the same packages"
+if records_source_paths; then
+  same="was built and packaged (not compared)"
+  echo "not compared: the two builds' packages (the flags have -g and no"
+  echo "-ffile-prefix-map of the sources, so the build ID names the path)"
+else
+  for package in "$deb" "$tgz"; do
+    name=$(basename "$package")
+    cmp -s "$package" "$work/two/$name" ||
+      fail "the two builds made different $name files"
+  done
+fi
 epoch=$(changelog_epoch)
 [[ "$epoch" =~ ^[0-9]+$ ]] || fail "no date read from packaging/changelog"
 check_times "$epoch" "$deb" "$tgz"
@@ -304,4 +311,4 @@ if [ -n "$override" ]; then
 fi
 echo "the .deb holds a $linking, stripped ziri $version, its man page,"
 echo "copyright, changelog and examples; a build from a copy of the sources"
-echo "gave the same packages; lintian accepts it"
+echo "$same; lintian accepts it"

@@ -51,11 +51,9 @@ done
 # Configure in a copy of the sources with one file changed by a sed
 # expression: NAME FILE SED STATUS PATTERN (STATUS: fails or configures;
 # PATTERN: an extended regular expression that configure's output matches).
-mkdir "$work/pristine"
-(cd "$source" && git ls-files -z 2>/dev/null | grep -qz . &&
-  git ls-files -z | tar -cf - --null -T - ||
-  tar -cf - --exclude=.git --exclude=build --exclude='obj-*' .) |
-  tar -xf - -C "$work/pristine"
+# shellcheck source=support/copy_sources.sh
+. "$(dirname "$0")/support/copy_sources.sh"
+copy_sources "$source" "$work/pristine" tracked
 configure() {
   local name=$1 file=$2 expression=$3 status=$4 pattern=$5
   runs=$((runs + 1))

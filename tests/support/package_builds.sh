@@ -5,6 +5,9 @@
 # a real path), $source (its sources, a real path) and $work, and a fail
 # function.
 
+# shellcheck source=copy_sources.sh
+. "$(dirname "${BASH_SOURCE[0]}")/copy_sources.sh"
+
 cached() {  # NAME: its value in the first build's CMake cache
   sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
 }
@@ -27,21 +30,19 @@ settings_for() {
   done
 }
 
-# Copies the sources to $1: the files git tracks and those it would (as
-# they are in the work tree), or, outside a git clone, the tree less .git
-# and every build directory.
-copy_sources() {
-  mkdir -p "$1"
-  if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$source" ]
-  then
-    (cd "$source" && git ls-files -z --cached --others --exclude-standard |
-      xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-      tar -cf - --null -T -) | tar -xf - -C "$1"
-  else
-    (cd "$source" && find . -type d -exec test -e '{}/CMakeCache.txt' ';' \
-      -prune -o -path ./.git -prune -o -type f -print0 |
-      tar -cf - --null -T -) | tar -xf - -C "$1"
-  fi
+# Whether the first build's objects name its source path: debug
+# information (-g, in its flags or its build type's) without a
+# -ffile-prefix-map or -fdebug-prefix-map of the sources, as a packager's
+# flags have. Such a build differs from one at another path in its build
+# ID, even stripped, so it cannot be compared byte for byte.
+records_source_paths() {
+  local type flags
+  type=$(cached CMAKE_BUILD_TYPE | tr '[:lower:]' '[:upper:]')
+  flags=" $(cached CMAKE_C_FLAGS) $(cached CMAKE_CXX_FLAGS)"
+  [ -z "$type" ] || flags+=" $(cached "CMAKE_CXX_FLAGS_$type")"
+  [[ "$flags " =~ \ -g[0-9a-z-]*\  ]] || return 1
+  [[ "$flags" != *"-ffile-prefix-map=$source="* &&
+    "$flags" != *"-fdebug-prefix-map=$source="* ]]
 }
 
 # Where a build of the sources at $1 goes: at the same place inside them as
