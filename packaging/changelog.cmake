@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+
 # The newest (top) entry of a Debian changelog: its version and its date as
 # seconds since 1970, the value that dpkg-parsechangelog -STimestamp gives
 # and dpkg-buildpackage exports as SOURCE_DATE_EPOCH. CMake reads it itself,

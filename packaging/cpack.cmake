@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+
 # Read by cpack for each package generator, after CPackConfig.cmake (or
 # CPackSourceConfig.cmake).
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+
 # What the Debian package says about itself beyond its files: the
 # maintainer, the copyright file in Debian's machine-readable format and,
 # for a static ziri, the Built-Using field. Included from CMakeLists.txt.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+
 # The source release: ziri-VERSION.tar.gz of the commit checked out, made by
 # git archive (the tracked files only, under ziri-VERSION/, with the
 # commit's time) and gzip -9n (no name or time in its header), so that one

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # Configures the sources in $1 with each ZIRI_TESTS mode and checks what the
 # build then holds: AUTO builds the tests where GoogleTest is found and says
 # once that they are off where it is not, ON makes a missing GoogleTest an

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # The source release of the build in $1 (version $2): the dist target and
 # the package_source target make the same ziri-VERSION.tar.gz, which holds
 # under ziri-VERSION/ exactly the files of the commit checked out (no build

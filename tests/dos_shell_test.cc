@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The whole chain in a real DOS command interpreter, driven by the example
 // examples/dosbox/run.sh: ziri writes the launch batch, DOSBox's shell runs
 // it, and the stand-in board receives exactly the arguments of the launch

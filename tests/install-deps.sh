@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # Installs, as root on Debian, everything that the build, the whole test
 # suite and the CI steps need (the fuzz targets' clang, clang-format, reuse).
 # The list lives here only: .ci/run calls this script.

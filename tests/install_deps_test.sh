@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # Runs tests/install-deps.sh against a stand-in apt-get (and id) that answers
 # the simulation with a given plan and records every call: the script must
 # stop, naming them, before it installs anything where a package would be

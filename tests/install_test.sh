@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # Installs the build in $1 into a fresh prefix, plain and with --strip; the
 # installed ziri must print version $2 and carry no .comment section. A
 # plain install (what a packager's tools run, which strip by themselves and

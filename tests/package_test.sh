@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # Makes the .deb and the .tar.gz of the build in $1 with cpack and checks
 # them: the files and control fields of the .deb as dpkg sees it, a
 # stripped binary that runs and prints version $2, the man page, the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # The release's own files as configure reads them: the date of a Debian
 # changelog's newest entry, read by packaging/changelog.cmake, must be what
 # dpkg-parsechangelog -STimestamp (and GNU date) make of it, for each row of

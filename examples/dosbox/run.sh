@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # What a sysop's event script does once the mailer has handed a caller on:
 # run ziri to write the launch batch into the board's directory, then start
 # DOSBox (headless) on that directory to run the batch, which starts the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+
 # Sourced by the tests that work on a copy of the sources.
 
 # copy_sources SOURCE DEST WHICH: copies the sources at SOURCE to DEST.

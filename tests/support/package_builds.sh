@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+
 # Shell functions for the package and source-release tests, sourced by
 # tests/package_test.sh and tests/dist_test.sh: a build made again from
 # other sources with the first build's settings, its packages, and the
