@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 the ziri developers */
+/* SPDX-License-Identifier: MIT */
+
 /* The floor for the benchmark: the typical job (one mailer kind, rate mode
  * 3) done in C with plain system calls and nothing else. It reads
  * dobbs.bat from the current directory by that exact name and writes

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Micro-benchmarks of the steps that grow with the input: splitting a line,
 // reading a number and reading a line from a file, on a 40-byte and a
 // 32,750-byte input.

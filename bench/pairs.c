@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 the ziri developers */
+/* SPDX-License-Identifier: MIT */
+
 /* Wall time of several commands, run in turn so that all of them see the
  * same machine: A, B, C, A, B, C, ... Prints the median time of each, in
  * microseconds, on one line. Each command runs in its own working directory.

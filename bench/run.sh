@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # Measures ziri on the typical job (IM, rate mode 3, a 30-byte hand-off line)
 # and on a 32,750-byte hand-off line, against a static C program doing the
 # same job with plain system calls (the floor), /bin/true and the job as a sh

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+
 # The job as an awk script: reads the first line of the hand-off file and
 # writes the launch batch. Variables: outdir, keyword, ratemode, suffix.
 BEGIN {

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // ziri: turns a front-end mailer's hand-off file into the launch batch that
 // starts the bulletin board at the caller's connect rate.
 #include <string_view>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The main program: the command line, the four command-line fields and the
 // pipeline of one run: dispatch, the mailer handler, the launch batch.
 #ifndef ZIRI_ENTRY_MAIN_PROGRAM_H_

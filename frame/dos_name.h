@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // DOS file names on this host: the name rules and the device prefixes.
 #ifndef ZIRI_FRAME_DOS_NAME_H_
 #define ZIRI_FRAME_DOS_NAME_H_

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The error numbers that an error stop shows and ends the process with.
 #ifndef ZIRI_FRAME_ERROR_NUMBERS_H_
 #define ZIRI_FRAME_ERROR_NUMBERS_H_

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The line that follows an error report and says in words what failed:
 // "ziri: STEP (NAME): CAUSE", with the step's description, the file or
 // directory it worked on and the cause. The steps note the name and the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Cutting a line into delimiter-separated fields.
 #ifndef ZIRI_FRAME_FIELDS_H_
 #define ZIRI_FRAME_FIELDS_H_

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Writing a target where it is: a FIFO or device as it comes, a file
 // locked against another writer and emptied, with every signal held off
 // until it is whole and closed.

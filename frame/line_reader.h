@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Lines by DOS rules from any source of bytes: a line ends at CR (one LF
 // after it is taken along), at a lone LF, at Ctrl-Z or at the end.
 #ifndef ZIRI_FRAME_LINE_READER_H_

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Location numbers: every step of the program that can fail has its own
 // fixed, non-zero number, which an error stop shows after "pgm-ctr:". The
 // numbers are part of the program's output; never renumber a step. The one

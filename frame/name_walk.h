@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The walk from a DOS name to the object it names on this host: one
 // component at a time from a held directory descriptor, each object judged
 // by the status of what was opened, so that nothing is looked up twice by a

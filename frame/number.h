@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The numeric value of a text: the longest leading number, read by the
 // program's own grammar, never failing.
 #ifndef ZIRI_FRAME_NUMBER_H_

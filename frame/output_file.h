@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // A disk file open for writing, and what the end of a run must put right
 // when it stops before the file is in place.
 #ifndef ZIRI_FRAME_OUTPUT_FILE_H_

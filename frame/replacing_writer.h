@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Replacing a target whole: the lines go to a new file in the target's
 // directory, which is renamed over the target at the close, so that a run
 // that fails leaves the old target as it was.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Start-up and every way a run ends: the normal end, the error stop with its
 // report, the break end and the end after an unrecognised mailer keyword.
 #ifndef ZIRI_FRAME_RUN_END_H_

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Turning failures that the host reports into error numbers, by way of the
 // DOS error codes and critical-error codes that they correspond to.
 #ifndef ZIRI_FRAME_SYSTEM_ERRORS_H_

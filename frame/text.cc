@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 #include "frame/text.h"
 
 #include "frame/failure_detail.h"

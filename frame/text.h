@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Text strings: counted byte strings of code page 437, 0 to 32750 bytes,
 // any byte value allowed, compared byte for byte.
 #ifndef ZIRI_FRAME_TEXT_H_

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Text files by DOS rules, behind the one file number the program uses:
 // lines end at CR (one LF after it is taken along), at a lone LF or at
 // Ctrl-Z on input and get CR LF on output. Names are walked by the DOS name

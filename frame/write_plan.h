@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // How a disk file is to be written: where it is (a FIFO or device), in
 // place (the file itself, emptied), or replaced by a new file, and whether
 // the new file takes the old one's mode and owner.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // WalkDosName on arbitrary names inside a small fixed tree: every
 // component keeps its place and matches the input without regard to ASCII
 // case, the exact upper-case spelling wins, otherwise the first case-blind

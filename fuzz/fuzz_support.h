@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Shared by the fuzz targets: a run end becomes an exception, so that a
 // target can call steps that end the run and look at how they ended.
 #ifndef ZIRI_FUZZ_FUZZ_SUPPORT_H_

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The line reader on arbitrary bytes, handed over in pieces of varying
 // size as a pipe would: a line never holds a CR, an LF
 // or a Ctrl-Z, it is the bytes up to the first CR, LF or Ctrl-Z (one LF

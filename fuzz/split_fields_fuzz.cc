@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // SplitFields against its properties: no field holds a blank, fields are
 // filled from the left, together they are the source without its blanks up
 // to the end of the last field kept, and each is a whole run of the source.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // TextToNumber against a slow, exact reading of the same grammar: decimal
 // digits compared as digit strings, on the question the program asks of a
 // rate (is it above 19200?), and exact values for the radix integers.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The connect rate by the rate mode, and the launch line built from it.
 #ifndef ZIRI_HANDOFF_LAUNCH_LINE_H_
 #define ZIRI_HANDOFF_LAUNCH_LINE_H_

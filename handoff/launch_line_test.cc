@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 #include "handoff/launch_line.h"
 
 #include <gtest/gtest.h>

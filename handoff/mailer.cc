@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 #include "handoff/mailer.h"
 
 #include "frame/fields.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The mailer kinds: where each one's hand-off line keeps the connect rate,
 // the pass-through field and the error-correction marker, and the one
 // handler that reads a hand-off file by such a profile.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // A bump allocator over one block of memory: a run makes a few dozen small
 // strings and ends, so taking memory by moving an offset spares the general
 // heap's bookkeeping. Only the block handed out last can be given back.

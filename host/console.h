@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The console: standard error stands in for the text screen, standard output
 // is the console device's output stream.
 #ifndef ZIRI_HOST_CONSOLE_H_

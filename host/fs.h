@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Thin file-system calls. Each returns 0 on success or the errno of the
 // failing call; none decides what a failure means. Names are looked up one
 // entry at a time relative to a directory descriptor that the caller holds,

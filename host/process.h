@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Ending the process: the one place where a run leaves the program.
 #ifndef ZIRI_HOST_PROCESS_H_
 #define ZIRI_HOST_PROCESS_H_

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The program's operator new and delete: a run's strings come from a bump
 // arena in static storage (untouched pages cost nothing), and only what
 // does not fit there from malloc. Linked into the program alone; an

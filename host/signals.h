@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Signal handling for a run: Ctrl+C as a break request, broken pipes as
 // failed writes, blocking every signal around steps that must not be cut
 // short, and removal of a named temporary file when a signal ends the run.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The launch batch: six CR LF lines that start the bulletin board at the
 // caller's rate, written as the last step of a run.
 #ifndef ZIRI_OUTPUT_LAUNCH_BATCH_H_

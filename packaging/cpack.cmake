@@ -1,24 +1,34 @@
-# Read by cpack for each package generator, after CPackConfig.cmake.
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 
-# The file times in the packages are SOURCE_DATE_EPOCH where it is given,
-# else the time of the last commit, so that two builds of one commit give
-# the same packages byte for byte.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(
-    COMMAND git -C ${CPACK_ZIRI_SOURCE_DIR} log -1 --format=%ct
-    OUTPUT_VARIABLE ziri_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE ziri_failed ERROR_QUIET)
-  if(ziri_failed EQUAL 0 AND ziri_epoch MATCHES "^[0-9]+$")
-    set(ENV{SOURCE_DATE_EPOCH} ${ziri_epoch})
-  else()
-    message(STATUS "No SOURCE_DATE_EPOCH and no git log: the files in the "
-                   "package get the times of this build")
-  endif()
+# Read by cpack for each package generator, after CPackConfig.cmake (or
+# CPackSourceConfig.cmake).
+
+# The source package (make package_source) is the dist target's tarball:
+# the External generator does nothing itself but run packaging/dist.cmake.
+if(CPACK_GENERATOR STREQUAL "External")
+  set(CPACK_EXTERNAL_ENABLE_STAGING OFF)
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CPACK_ZIRI_SOURCE_DIR}/packaging/dist.cmake)
+  set(ZIRI_SOURCE_DIR ${CPACK_ZIRI_SOURCE_DIR})
+  set(ZIRI_VERSION ${CPACK_ZIRI_VERSION})
+  set(ZIRI_OUTPUT_DIR ${CPACK_PACKAGE_DIRECTORY})
+  return()
 endif()
 
-# The .deb also carries what only Debian reads: the lintian override.
+# The file times in the packages are SOURCE_DATE_EPOCH where it is given,
+# else the date of packaging/changelog's newest entry (as dpkg-buildpackage
+# takes it), so that two builds of one release give the same packages byte
+# for byte, from a clone or from the source tarball.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_ZIRI_CHANGELOG_EPOCH})
+endif()
+
+# The .deb also carries what only Debian reads: the lintian override. The
+# .tar.gz unpacks into a directory of its own, named as the file.
 if(CPACK_GENERATOR STREQUAL "DEB")
   list(APPEND CPACK_COMPONENTS_ALL ${CPACK_ZIRI_DEB_COMPONENTS})
+else()
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 endif()
 list(APPEND CPACK_POST_BUILD_SCRIPTS
      ${CPACK_ZIRI_SOURCE_DIR}/packaging/repack.cmake)

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+
 # What the Debian package says about itself beyond its files: the
 # maintainer, the copyright file in Debian's machine-readable format and,
 # for a static ziri, the Built-Using field. Included from CMakeLists.txt.
@@ -5,28 +8,67 @@
 set(ZIRI_MAINTAINER "ziri developers <ziri@example.org>" CACHE STRING
     "Maintainer of the Debian package: a name and an <address>")
 
-# The changelog's newest entry is the version being packaged.
-file(STRINGS packaging/changelog ziri_changelog_top LIMIT_COUNT 1)
-string(FIND "${ziri_changelog_top}" "ziri (${PROJECT_VERSION}) " ziri_at)
+# The changelog's newest entry is the version being packaged, and so is
+# the first entry of NEWS. Its date is the file times in the packages where
+# SOURCE_DATE_EPOCH is not given, as dpkg-buildpackage takes it.
+include(packaging/changelog.cmake)
+ziri_changelog_top(packaging/changelog ziri_changelog_version
+                   CPACK_ZIRI_CHANGELOG_EPOCH)
+if(NOT ziri_changelog_version STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog's newest entry is version "
+                      "${ziri_changelog_version}, not ${PROJECT_VERSION}")
+endif()
+file(STRINGS NEWS ziri_news_top LIMIT_COUNT 1)
+string(FIND "${ziri_news_top}" "ziri ${PROJECT_VERSION} " ziri_at)
 if(NOT ziri_at EQUAL 0)
-  message(FATAL_ERROR "packaging/changelog begins with "
-                      "'${ziri_changelog_top}', not ziri (${PROJECT_VERSION})")
+  message(FATAL_ERROR "NEWS begins with '${ziri_news_top}', not "
+                      "'ziri ${PROJECT_VERSION} (DATE)'")
+endif()
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  message(STATUS "File times in the packages: SOURCE_DATE_EPOCH as cpack "
+                 "finds it (now $ENV{SOURCE_DATE_EPOCH})")
+else()
+  message(STATUS "File times in the packages: ${CPACK_ZIRI_CHANGELOG_EPOCH}, "
+                 "the date of packaging/changelog's newest entry "
+                 "(SOURCE_DATE_EPOCH, where cpack finds it, wins)")
+endif()
+
+# The architecture as dpkg names it (the .deb's own), for the .tar.gz too.
+find_program(ZIRI_DPKG dpkg)
+set(ziri_architecture "")
+if(ZIRI_DPKG)
+  execute_process(COMMAND ${ZIRI_DPKG} --print-architecture
+                  OUTPUT_VARIABLE ziri_architecture
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT ziri_architecture)
+  string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" ziri_architecture)
+  message(STATUS "No dpkg: the .tar.gz is named by the processor, "
+                 "${ziri_architecture}")
 endif()
 
 # The copyright file: ziri's own files under the licence in LICENSE and, in
-# a static build, the C library and the C++ runtime the binary holds. The
-# licence text is LICENSE's, as a paragraph body: each line indented by a
-# blank, an empty line as " .".
+# a static build, a header comment that names the C library and the C++
+# runtime the binary holds, with their licences' paragraphs (the first
+# paragraph of packaging/copyright-static is that comment, the rest the
+# licences). The licence text is LICENSE's, as a paragraph body: each line
+# indented by a blank, an empty line as " .".
 file(READ LICENSE ziri_licence)
 string(FIND "${ziri_licence}" "Permission is hereby granted" ziri_at)
 string(SUBSTRING "${ziri_licence}" ${ziri_at} -1 ziri_expat_text)
 string(STRIP "${ziri_expat_text}" ziri_expat_text)
 string(REPLACE "\n\n" "\n.\n" ziri_expat_text "${ziri_expat_text}")
 string(REPLACE "\n" "\n " ziri_expat_text " ${ziri_expat_text}")
-set(ziri_static_copyright "")
+set(ziri_static_comment "")
+set(ziri_static_licences "")
 if(ZIRI_STATIC)
-  file(READ packaging/copyright-static ziri_static_copyright)
-  set(ziri_static_copyright "\n${ziri_static_copyright}")
+  file(READ packaging/copyright-static ziri_static)
+  string(FIND "${ziri_static}" "\n\n" ziri_at)
+  string(SUBSTRING "${ziri_static}" 0 ${ziri_at} ziri_static_comment)
+  string(SUBSTRING "${ziri_static}" ${ziri_at} -1 ziri_static_licences)
+  string(STRIP "${ziri_static_licences}" ziri_static_licences)
+  set(ziri_static_comment "\n${ziri_static_comment}")
+  set(ziri_static_licences "\n\n${ziri_static_licences}")
 endif()
 configure_file(packaging/copyright.in copyright @ONLY)
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+
 # Run by cpack once it has made a package, for what CPack cannot do itself:
 # the directories get mode 0755 whatever the packager's umask (CPack makes
 # them under it), the .tar.gz gets the owner root that the .deb has instead

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The command line end to end: which keywords reach a handler, and what
 // every other command line answers on the console.
 #include <gtest/gtest.h>

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # Configures the sources in $1 with each ZIRI_TESTS mode and checks what the
 # build then holds: AUTO builds the tests where GoogleTest is found and says
 # once that they are off where it is not, ON makes a missing GoogleTest an
 # error, and the micro-benchmark is built only when ZIRI_BENCH asks for it;
 # and that every instrumented build (its flags anywhere) keeps the
-# library's heap and exit(), whose handlers write its report.
+# library's heap and exit(), whose handlers write its report; and which
+# strip program an install or a package uses: GNU strip unless one is named.
 # CMAKE_DISABLE_FIND_PACKAGE_GTest stands in for a machine without it.
 set -euo pipefail
 source=$1
@@ -90,6 +93,44 @@ if command -v clang++ >/dev/null; then
     "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping"
 else
   echo "skipped runtime clang-coverage: no clang++"
+fi
+
+# NAME EXPECTED -- CMAKE_ARGS...
+# EXPECTED: the strip program that cmake --install --strip and cpack use.
+# GNU strip by default, with clang too (llvm-strip fails on a static
+# binary, and cmake --install does not stop for it); a named one wins, also
+# when the build directory is configured again.
+strip_program() {
+  local name=$1 want=$2
+  shift 3
+  local dir=$work/strip-$name got
+  runs=$((runs + 1))
+  if cmake -S "$source" -B "$dir" -DZIRI_TESTS=OFF "$@" >"$dir.log" 2>&1 &&
+    cmake "$dir" >>"$dir.log" 2>&1; then
+    got=$(sed -n 's/^CMAKE_STRIP:[A-Z]*=//p' "$dir/CMakeCache.txt")
+    grep -qF "execute_process(COMMAND \"$got\"" "$dir/cmake_install.cmake" ||
+      got="$got (not the one that cmake_install.cmake runs)"
+  else
+    got=fails
+  fi
+  if [ "$got" != "$want" ]; then
+    failures=$((failures + 1))
+    echo "FAIL strip $name ($*): $got, expected $want"
+    sed 's/^/    /' "$dir.log"
+  fi
+}
+if gnu_strip=$(command -v strip) && strip --version | grep -q '^GNU strip'; then
+  strip_program default "$gnu_strip" --
+  strip_program named /bin/true -- -DCMAKE_STRIP=/bin/true
+  if command -v clang++ >/dev/null && command -v llvm-strip >/dev/null; then
+    strip_program clang "$gnu_strip" -- "${clang[@]}"
+    strip_program clang-named "$(command -v llvm-strip)" -- "${clang[@]}" \
+      "-DCMAKE_STRIP=$(command -v llvm-strip)"
+  else
+    echo "skipped strip clang: no clang++ or llvm-strip"
+  fi
+else
+  echo "skipped strip rows: no GNU strip"
 fi
 
 echo "$((runs - failures)) passed, $failures failed"

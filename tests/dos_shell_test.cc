@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The whole chain in a real DOS command interpreter, driven by the example
 // examples/dosbox/run.sh: ziri writes the launch batch, DOSBox's shell runs
 // it, and the stand-in board receives exactly the arguments of the launch
@@ -128,6 +131,30 @@ TEST_F(DosShellTest, OtherLinesRunNothingAndRedirectNothing) {
   EXPECT_EQ(run.out, "the board left no BOARD.TXT\n");
   EXPECT_EQ(RedirectionsIn(log_), std::vector<std::string>{});
   EXPECT_EQ(bbs.Entries(), (std::vector<std::string>{"ZIRI.BAT", "dobbs.bat"}));
+}
+
+// A ZIRI that names no executable file is reported on one line before the
+// script does anything else (no directory change, no DOSBox); DOSBox need
+// not be installed for that.
+TEST(DosBoxExampleTest, NamesAMissingZiriPlainly) {
+  TempDir scratch;
+  WriteFile(scratch / "ziri", "not a program\n");
+  const std::string cases[] = {
+      "/nonexistent/ziri",    // a path to nothing
+      scratch.path(),         // a directory
+      scratch / "ziri",       // a file that is not executable
+      "no-such-ziri-program"  // a name not on the PATH
+  };
+  for (const std::string& ziri : cases) {
+    SCOPED_TRACE(ziri);
+    ZiriRun run = testing::RunProgram(
+        "/usr/bin/env", {"ZIRI=" + ziri, "bash", kExample + "/run.sh"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "run.sh: ZIRI=" + ziri +
+                           " is not the ziri program (no such executable "
+                           "file)\n");
+  }
 }
 
 }  // namespace

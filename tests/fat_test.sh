@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # Writes the launch batch onto a FAT image mounted through FUSE (fusefat), a
 # file system that keeps no Unix modes or owners: the batch is created,
 # replaced and replaced again, each time whole and with nothing else left in

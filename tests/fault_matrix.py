@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 """Makes each system call of a normal run fail once, one at a time, and
 sends signals while the batch is written; every run must end soundly.
 

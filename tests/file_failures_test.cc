@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Failing runs end to end: each names its error and step, and leaves an
 // earlier launch batch byte for byte and no temporary file behind.
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 """Runs ziri where other users, signals, limits and odd files make a shared
 Linux host hostile, one row per case, and checks that each run ends soundly:
 its exit status, standard error, the files left behind, the contents, owner

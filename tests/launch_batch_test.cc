@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The whole job end to end: hand-off line in, exact launch batch out, for
 // every mailer kind and the rate modes.
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 """Checks the include rules of the code map: host/ includes nothing of
 ours, frame/ only host/, handoff/ and output/ only frame/ and host/ (never
 each other), entry/ anything; and no two units include each other, directly

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The man page's LOCATIONS section against the location table: every number
 // of the table, in order, under the heading of its hundred and with the
 // table's step description, and no number that the table does not have.

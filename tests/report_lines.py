@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+
 """What ziri writes when a step fails, for the test scripts: the error
 report and the line after it, "ziri: STEP (NAME): CAUSE", whose step is the
 description frame/locations.h gives the report's location."""

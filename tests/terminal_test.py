@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 """The beep and Ctrl+C on a terminal: with standard error on a pseudo
 terminal an unknown keyword gives a BEL, a pause of eight clock ticks (about
 0.44 s) and the message; a Ctrl+C (SIGINT) during the pause ends the run with

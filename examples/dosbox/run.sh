@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
 # What a sysop's event script does once the mailer has handed a caller on:
 # run ziri to write the launch batch into the board's directory, then start
 # DOSBox (headless) on that directory to run the batch, which starts the
@@ -22,17 +24,31 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-ziri=${ZIRI:-}
-for build in plain default; do
-  if [ -z "$ziri" ] && [ -x "$here/../../build/$build/ziri" ]; then
-    ziri=$here/../../build/$build/ziri
-  fi
-done
-if [ -z "$ziri" ]; then
-  ziri=$(command -v ziri) || {
-    echo "no ziri binary: set ZIRI" >&2
+# The ziri program: ZIRI as given (a path, or a name on the PATH), else this
+# repository's build, else ziri on the PATH. One that is missing is named
+# before anything else is done.
+if [ -n "${ZIRI:-}" ]; then
+  case $ZIRI in
+    */*) ziri=$ZIRI ;;
+    *) ziri=$(command -v -- "$ZIRI") || ziri=$ZIRI ;;
+  esac
+  if [ ! -f "$ziri" ] || [ ! -x "$ziri" ]; then
+    echo "run.sh: ZIRI=$ZIRI is not the ziri program (no such executable file)" >&2
     exit 2
-  }
+  fi
+else
+  ziri=
+  for build in plain default; do
+    if [ -z "$ziri" ] && [ -x "$here/../../build/$build/ziri" ]; then
+      ziri=$here/../../build/$build/ziri
+    fi
+  done
+  if [ -z "$ziri" ]; then
+    ziri=$(command -v ziri) || {
+      echo "run.sh: no ziri program: build it (build/plain/ziri) or set ZIRI" >&2
+      exit 2
+    }
+  fi
 fi
 case $ziri in
   */*) ziri=$(cd "$(dirname "$ziri")" && pwd)/$(basename "$ziri") ;;

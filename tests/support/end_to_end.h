@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // What every end-to-end test uses: running the built ziri, a fresh
 // temporary directory and the file helpers, by their short names.
 #ifndef ZIRI_TESTS_SUPPORT_END_TO_END_H_

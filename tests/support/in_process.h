@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // What the in-process tests use: running a piece of the program that ends
 // the run, a fresh temporary directory and the file helpers, by their short
 // names.

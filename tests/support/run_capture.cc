@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 #include "tests/support/run_capture.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Running a piece of the program that ends the run, inside a test: the end
 // becomes an exception that carries the exit status, and the console
 // (standard error) is captured.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Running the built ziri (or another program) as its own process: no
 // terminal (a new session), standard input from /dev/null, both output
 // streams captured.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 #include "tests/support/temp_dir.h"
 
 #include <stdlib.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // A fresh temporary directory per test, and small file helpers.
 #ifndef ZIRI_TESTS_SUPPORT_TEMP_DIR_H_
 #define ZIRI_TESTS_SUPPORT_TEMP_DIR_H_
