@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // The facts of this host that the trust rule takes, read as late as they
 // can be: the typical run, where every owner is root or the effective user,
 // reads nothing but the effective user.

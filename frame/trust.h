@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
 // Whom to believe about a file: the one place that decides it, from what
 // the walk found and who asks. No system call and no global: the caller
 // hands in the status of the entry and of its directory, the owner of the
