@@ -10,7 +10,6 @@
 namespace ziri {
 namespace {
 
-constexpr std::size_t kMaxNameShown = 200;
 constexpr std::size_t kMaxCause = 200;
 
 char g_name[kMaxNameShown];

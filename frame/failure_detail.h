@@ -35,12 +35,18 @@ inline constexpr std::string_view kUntrustedLink =
 inline constexpr std::string_view kChanged =
     "changed between the check and the open";
 inline constexpr std::string_view kLocked = "locked by another process";
+inline constexpr std::string_view kKeepsEntries =
+    "a directory that keeps its entries (append-only or immutable)";
+inline constexpr std::string_view kMountPoint = "a mount point";
 inline constexpr std::string_view kNoHiddenName = "no free hidden name";
 }  // namespace cause
 
+// How much of a name a message shows.
+inline constexpr std::size_t kMaxNameShown = 200;
+
 // The file or directory that the current step works on, as the program
 // resolved it (or as the command gave it); empty for none. Only its first
-// 200 bytes are kept. Forgets the cause noted before.
+// kMaxNameShown bytes are kept. Forgets the cause noted before.
 void NoteFailureName(std::string_view name);
 
 // The cause of a failure about to be reported: one of `cause`, or the

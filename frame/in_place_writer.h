@@ -13,14 +13,28 @@
 namespace ziri {
 
 // Opens the FIFO or device `out.target` for writing, without waiting for a
-// FIFO's reader. Stops the run at `location` when it fails or when the node
-// opened is not the one that was judged.
-void OpenNode(OutputFile& out, Location location);
+// FIFO's reader. Returns false where its name is gone since the walk; stops
+// the run at `location` when it fails or when the node opened is not the
+// one that was judged.
+bool OpenNode(OutputFile& out, Location location);
 
 // Opens the file `out.target` itself: locked (70 when another process holds
-// the lock), then emptied. Stops the run at `location` when a step fails or
-// when the file opened is not the one that was judged.
-void OpenInPlace(OutputFile& out, Location location);
+// the lock), then emptied. Returns false where its name is gone since the
+// walk; stops the run at `location` when a step fails or when the file
+// opened is not the one that was judged (an overlay's copy of it is judged
+// once more).
+bool OpenInPlace(OutputFile& out, Location location);
+
+// Makes the missing target itself, by its name (a directory that keeps its
+// entries, where no file without a name can be made), and opens it as in
+// place, without `forbidden_mode`: a failure cuts it to nothing. A name
+// taken meanwhile is 75, changed.
+void OpenNewInPlace(OutputFile& out, unsigned forbidden_mode,
+                    Location location);
+
+// Writes what the file `source` holds into the target itself, in place,
+// and closes it: where a replacement could not be renamed over it.
+void WriteInPlaceFrom(OutputFile& out, int source, Location location);
 
 // Closes a target written in place: it is whole once this close succeeds.
 void CloseInPlace(OutputFile& out, Location location);

@@ -18,8 +18,6 @@ namespace ziri {
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-// The longest path the kernel takes, without its terminating NUL.
-constexpr std::size_t kMaxPathLength = 4095;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -119,7 +117,10 @@ class Walker {
     todo_.reserve(8);  // A name's components, in one allocation as a rule.
   }
 
-  std::optional<ErrorNumber> Run(std::string_view name);
+  // Walks `name`; with `again`, only its final component once more, in
+  // the held directory (taken as spelt where `literal`).
+  std::optional<ErrorNumber> Run(std::string_view name, bool again,
+                                 bool literal);
 
  private:
   // Every failure behind another user's link is the same refusal, so that
@@ -162,7 +163,7 @@ class Walker {
   std::optional<ErrorNumber> FollowLink(Found* found, bool last);
   void Enter(host::UniqueFd fd, const Found* found);
   std::optional<ErrorNumber> EnterRoot();
-  bool AppendPath(std::string_view piece);
+  void AppendPath(std::string_view piece);
   std::optional<ErrorNumber> EndAtDirectory();
 
   WalkedName* walked_;
@@ -204,7 +205,10 @@ void Walker::Push(std::string_view text, bool literal) {
 int Walker::Probe(const std::string& spelling, bool last, Found* found) const {
   found->spelling = spelling;
   if (last) {
-    int err = host::EntryStatus(walked_->dirfd(), spelling, &found->info);
+    int err = walked_->for_writing
+                  ? host::EntryStatusWithAttributes(walked_->dirfd(), spelling,
+                                                    &found->info)
+                  : host::EntryStatus(walked_->dirfd(), spelling, &found->info);
     found->exists = err == 0;
     found->has_info = err == 0;
     return err;
@@ -424,12 +428,14 @@ void Walker::Enter(host::UniqueFd fd, const Found* found) {
   if (walked_->directory_known) walked_->directory_info = found->info;
 }
 
-// Adds `piece` to the resolved path; false when it grows too long.
-bool Walker::AppendPath(std::string_view piece) {
+// Adds `piece` to the resolved path, which only messages show: it stops
+// growing where they stop showing it. Every call works on held directories,
+// so the path itself has no limit.
+void Walker::AppendPath(std::string_view piece) {
   std::string& path = walked_->path;
+  if (path.size() >= kMaxNameShown) return;
   if (!path.empty() && path.back() != '/') path.push_back('/');
-  path.append(piece);
-  return path.size() <= kMaxPathLength;
+  path.append(piece.substr(0, kMaxNameShown - path.size()));
 }
 
 // The walk ended on a directory itself ("." or ".." last, a link to one).
@@ -443,16 +449,22 @@ std::optional<ErrorNumber> Walker::EndAtDirectory() {
   return std::nullopt;
 }
 
-std::optional<ErrorNumber> Walker::Run(std::string_view name) {
-  if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
-      UpperAscii(name[0]) <= 'Z') {
+std::optional<ErrorNumber> Walker::Run(std::string_view name, bool again,
+                                       bool literal) {
+  if (again) {
+    walked_->path.resize(walked_->path_to_directory);
+    walked_->exists = false;
+    todo_.push_back({name, literal});
+  } else if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
+             UpperAscii(name[0]) <= 'Z') {
     NoteCause(cause::kDriveLetter);
     return MapSystemError(SystemErrorCode::kInvalidDrive);
+  } else {
+    if (!name.empty() && IsSeparator(name[0])) {
+      if (auto error = EnterRoot()) return error;
+    }
+    Push(name, false);
   }
-  if (!name.empty() && IsSeparator(name[0])) {
-    if (auto error = EnterRoot()) return error;
-  }
-  Push(name, false);
   while (!todo_.empty()) {
     Pending next = std::move(todo_.back());
     todo_.pop_back();
@@ -468,7 +480,7 @@ std::optional<ErrorNumber> Walker::Run(std::string_view name) {
         return FailWithErrno(err);
       }
       Enter(host::UniqueFd(fd), nullptr);
-      if (!AppendPath("..")) return FailWithErrno(ENAMETOOLONG);
+      AppendPath("..");
       if (last) return EndAtDirectory();
       continue;
     }
@@ -479,11 +491,15 @@ std::optional<ErrorNumber> Walker::Run(std::string_view name) {
     } else if (auto error = Match(next.text, last, &found)) {
       return error;
     }
+    if (last) {
+      walked_->path_to_directory = walked_->path.size();
+      walked_->last_literal = next.literal;
+    }
     if (!found.exists) {
       if (!last) return FailWithErrno(ENOENT);
       walked_->name = found.spelling;
       walked_->exists = false;
-      if (!AppendPath(found.spelling)) return FailWithErrno(ENAMETOOLONG);
+      AppendPath(found.spelling);
       return std::nullopt;
     }
     if (found.has_info && found.info.is_symlink) {
@@ -491,7 +507,7 @@ std::optional<ErrorNumber> Walker::Run(std::string_view name) {
       if (todo_.empty()) return EndAtDirectory();  // A link to "/".
       continue;
     }
-    if (!AppendPath(found.spelling)) return FailWithErrno(ENAMETOOLONG);
+    AppendPath(found.spelling);
     if (last) {
       walked_->name = std::move(found.spelling);
       walked_->exists = true;
@@ -526,9 +542,25 @@ void ExpectWalkOf(std::string_view name) {
   }
 }
 
+// Seldom taken: kept out of the way of the walk that every run makes.
+[[gnu::cold]] std::optional<ErrorNumber> WalkLastAgain(std::string_view name,
+                                                       WalkedName* walked) {
+  if (walked->last_literal) {
+    const std::string spelling = walked->name;
+    return Walker(walked).Run(spelling, true, true);
+  }
+  // The name's last component, as the walk asked for it.
+  std::size_t end = name.size();
+  while (end > 0 && IsSeparator(name[end - 1])) --end;
+  std::size_t begin = end;
+  while (begin > 0 && !IsSeparator(name[begin - 1])) --begin;
+  return Walker(walked).Run(name.substr(begin, end - begin), true, false);
+}
+
 int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
   if (!walked.directory_known) {
-    if (int err = host::FileStatus(walked.dirfd(), &walked.directory_info);
+    if (int err =
+            host::StatusWithAttributes(walked.dirfd(), &walked.directory_info);
         err != 0) {
       return err;
     }
@@ -539,9 +571,10 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
 }
 
 std::optional<ErrorNumber> WalkDosName(std::string_view name,
-                                       WalkedName* walked) {
+                                       WalkedName* walked, bool for_writing) {
   *walked = WalkedName{};
-  return Walker(walked).Run(name);
+  walked->for_writing = for_writing;
+  return Walker(walked).Run(name, false, false);
 }
 
 }  // namespace ziri

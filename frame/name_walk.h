@@ -24,10 +24,16 @@ struct WalkedName {
   host::UniqueFd directory;
   // The final entry's spelling in `directory`; never a link.
   std::string name;
-  // The path as it was resolved, for messages.
+  // The path as it was resolved, for messages: its first kMaxNameShown
+  // bytes, the directory's first `path_to_directory` of them.
   std::string path;
+  std::size_t path_to_directory = 0;
+  // The final entry's spelling came from a link's target, as it is spelt.
+  bool last_literal = false;
   bool exists = false;
-  host::FileInfo entry;  // Its status, when it exists.
+  // Its status, when it exists; walked for writing, with its attributes.
+  host::FileInfo entry;
+  bool for_writing = false;
   // Set when another user's symbolic link was followed on the way: the
   // object it leads to must belong to that user (the file itself where it
   // is read or written, the directory where a new file is made).
@@ -65,7 +71,15 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
 // link and for every failure behind another user's link, and the mapped
 // number of any other failure.
 std::optional<ErrorNumber> WalkDosName(std::string_view name,
-                                       WalkedName* walked);
+                                       WalkedName* walked,
+                                       bool for_writing = false);
+
+// Looks the final entry of a walk of `name` up again in the directory that
+// `walked` holds, as the walk did (listing included; a spelling from a
+// link's target as it is spelt), for an entry gone since the walk found
+// it. Returns as WalkDosName does.
+std::optional<ErrorNumber> WalkLastAgain(std::string_view name,
+                                         WalkedName* walked);
 
 }  // namespace ziri
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "frame/failure_detail.h"
 #include "tests/support/in_process.h"
 
 namespace ziri {
@@ -149,7 +150,7 @@ TEST_F(WalkDosNameTest, AWalkEndsWhereItsLinksLead) {
   }
 }
 
-TEST_F(WalkDosNameTest, APathOverTheKernelLimitIsPathNotFound) {
+TEST_F(WalkDosNameTest, APathOfAnyLengthIsWalkedAndShownUpTo200Bytes) {
   ScopedWorkingDirectory cwd(dir_.path());
   mkdir((dir_ / "d").c_str(), 0755);
   // Each hop back into d adds "d/.." to the resolved path: 5 bytes.
@@ -160,11 +161,12 @@ TEST_F(WalkDosNameTest, APathOverTheKernelLimitIsPathNotFound) {
   std::string long_name = std::string(250, 'N');
   mkdir((dir_ / long_name).c_str(), 0755);
   std::string deep;
+  // 17 * 254 bytes, more than the kernel takes in one path: every call
+  // works on a held directory, and only the message path is cut.
   for (int i = 0; i < 17; ++i) deep += long_name + "\\..\\";
-  Resolve(deep + "X", ErrorNumber::kPathNotFound);  // 17 * 254 bytes.
-  deep.clear();
-  for (int i = 0; i < 15; ++i) deep += long_name + "\\..\\";
-  Resolve(deep + "X");
+  EXPECT_EQ(Resolve(deep + "X"), std::string(kMaxNameShown, 'N'));
+  EXPECT_EQ(Resolve("D\\S\\" + long_name.substr(0, 200)),
+            ("d/" + long_name).substr(0, kMaxNameShown));
 }
 
 TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {

@@ -25,6 +25,16 @@ struct OutputFile {
   // The new file was made by name (it gets `final_mode` at the close).
   bool named = false;
   unsigned final_mode = 0;
+  // The new file, as made: what a second look at it must find.
+  host::FileInfo made;
+  // The new file takes the target's owner and group.
+  bool copy_identity = false;
+  // The new file is named as the target itself (a directory that keeps
+  // its entries): nothing hidden, nothing renamed.
+  bool name_straight = false;
+  // Where the rename is refused (EBUSY: a mount point), the target itself
+  // may be written instead.
+  bool in_place_allowed = false;
   // In place: a second descriptor that cuts the file to nothing when the
   // run stops before it is whole.
   int keep = -1;

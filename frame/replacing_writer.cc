@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frame/failure_detail.h"
+#include "frame/in_place_writer.h"
 #include "frame/run_end.h"
 #include "frame/system_errors.h"
 #include "frame/write_plan.h"
@@ -99,14 +100,80 @@ void Discard(OutputFile& out) {
   DiscardReplacement(out);
 }
 
+// Closes the file without a name once it is in place (or given up): the
+// batch is whole under its name, and a close on the local file systems
+// that make such files reports nothing that its writes did not.
+void ForgetUnnamed(OutputFile& out) {
+  if (out.named || out.fd < 0) return;
+  const int fd = out.fd;
+  out.fd = -1;
+  host::Close(fd);
+}
+
+// Copies the file without a name, which nothing can name here, to a new
+// hidden named file with the same mode and owner, closed: the run then
+// goes on as for a file made by name. Returns 0 or the errno.
+int NameByCopy(OutputFile& out) {
+  int copy = -1;
+  if (int err = CreateHidden(out, &copy); err != 0) return err;
+  host::UniqueFd closer(copy);
+  if (int err = host::CopyContents(out.fd, copy); err != 0) return err;
+  if (int err = host::SetMode(copy, out.final_mode);
+      err != 0 && !KeepsNoModes(err)) {
+    return err;
+  }
+  const host::FileInfo& old = out.target.entry;
+  if (out.copy_identity &&
+      (out.made.uid != old.uid || out.made.gid != old.gid)) {
+    if (int err = host::SetOwner(copy, old.uid, old.gid);
+        err != 0 && !KeepsNoModes(err)) {
+      return err;
+    }
+  }
+  ForgetUnnamed(out);
+  out.named = true;
+  return host::Close(closer.Release());
+}
+
+// The rename was refused over a mount point: the bytes go into the target
+// itself, and the new file is removed.
+void WriteOverMountPoint(OutputFile& out, Location location) {
+  int source = out.fd;
+  host::UniqueFd reopened;
+  if (out.named) {
+    // Closed already: opened again by its hidden name, and it must be the
+    // file made.
+    int fd = -1;
+    if (int err = host::OpenForReading(out.target.dirfd(), out.hidden, &fd);
+        err != 0) {
+      FailReplacing(err, location);
+    }
+    reopened = host::UniqueFd(fd);
+    host::FileInfo now;
+    if (host::FileStatus(fd, &now) != 0 || !host::SameFile(now, out.made)) {
+      StopWithRefusal(cause::kChanged, location);
+    }
+    source = fd;
+  }
+  out.fd = -1;
+  host::UniqueFd unnamed(out.named ? -1 : source);
+  DiscardReplacement(out);
+  out.hold.reset();
+  WriteInPlaceFrom(out, source, location);
+}
+
 }  // namespace
 
 int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location) {
   const bool copy_identity = plan.copy_identity;
   out.named = false;
+  out.copy_identity = copy_identity;
+  out.name_straight = plan.name_straight;
+  out.in_place_allowed = plan.in_place_allowed;
   int fd = -1;
   int err = host::CreateUnnamed(out.target.dirfd(), kNewFileMode, &fd);
   if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
+    if (plan.name_straight) return kNoUnnamedFile;
     out.named = true;
     err = CreateHidden(out, &fd);
   }
@@ -115,7 +182,7 @@ int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location) {
   out.fd = fd;
   out.replacing = true;
 
-  host::FileInfo now;
+  host::FileInfo& now = out.made;
   if (err = host::FileStatus(fd, &now); err != 0) {
     FailOpeningForWriting(err, location);
   }
@@ -148,8 +215,8 @@ int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location) {
 
 void CloseReplacement(OutputFile& out, Location location) {
   const int fd = out.fd;
-  out.fd = -1;
   if (out.named) {
+    out.fd = -1;
     int err = host::SetMode(fd, out.final_mode);
     if (err != 0 && !KeepsNoModes(err)) {
       host::Close(fd);
@@ -160,21 +227,34 @@ void CloseReplacement(OutputFile& out, Location location) {
   // through once it has removed the new file.
   out.hold.emplace();
   const int dirfd = out.target.dirfd();
+  if (!out.named && out.name_straight) {
+    // The batch itself, at once whole: nothing hidden to remove after.
+    int err = host::NameUnnamedFile(fd, dirfd, out.target.name);
+    if (err == EEXIST) StopWithRefusal(cause::kChanged, location);
+    if (err != 0) FailReplacing(err, location);
+    ForgetUnnamed(out);
+    return;
+  }
   if (!out.named) {
     int err = TakeHiddenName(out, [&](const std::string& name) {
       return host::NameUnnamedFile(fd, dirfd, name);
     });
-    if (err != 0) {
-      host::Close(fd);
-      FailReplacing(err, location);
-    }
-  }
-  if (int err = host::Close(fd); err != 0) FailReplacing(err, location);
-  if (int err = host::Rename(dirfd, out.hidden, out.target.name); err != 0) {
+    // Nothing here can name a descriptor: a named copy takes its place.
+    if (err == ENOENT) err = NameByCopy(out);
+    if (err != 0) FailReplacing(err, location);
+  } else if (int err = host::Close(fd); err != 0) {
     FailReplacing(err, location);
   }
+  int err = host::Rename(dirfd, out.hidden, out.target.name);
+  if (err == EBUSY && out.in_place_allowed) {
+    // Something is mounted on the batch: it is written where it is.
+    WriteOverMountPoint(out, location);
+    return;
+  }
+  if (err != 0) FailReplacing(err, location);
   host::DisarmTemporaryFile();
   out.hidden.clear();
+  ForgetUnnamed(out);
 }
 
 void DiscardReplacement(OutputFile& out) {

@@ -16,6 +16,9 @@ namespace ziri {
 // What OpenReplacement returns when the old target's owner or group
 // cannot be given to the new file: the new file is gone again.
 inline constexpr int kOwnerRefused = -1;
+// What it returns where the new file is to be named as the target itself
+// and the directory makes no file without a name: nothing was made.
+inline constexpr int kNoUnnamedFile = -2;
 
 // Opens the new file for `out.target`: without a name where the file system
 // allows it, else under a hidden name of random letters, created 0600 and
@@ -29,8 +32,14 @@ int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location);
 
 // Names the new file (when it has no name yet), closes it and renames it
 // over the target, with every signal held off from the naming to the
-// rename. Stops the run at `location` when a step fails; the end of the run
-// then removes the new file.
+// rename. A file without a name that nothing can name (no capability to
+// name a descriptor, no /proc) is copied to a named hidden file first; one
+// to be named as the target itself is named so, and nothing is renamed;
+// where the rename is refused as the target is a mount point, the target
+// is written in place instead, if the plan allows it. A file without a
+// name is closed only once it is in place, its hidden name forgotten
+// first, and that close cannot fail the run. Stops the run at `location`
+// when a step fails; the end of the run then removes the new file.
 void CloseReplacement(OutputFile& out, Location location);
 
 // Removes a new file that was not put in place. For the end of a run.

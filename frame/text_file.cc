@@ -72,8 +72,11 @@ void CheckOpen(int file_number, Mode mode, Location location) {
 // Walks `ruled`; from then on a failure names the path as it was resolved,
 // or where another user's link was followed the name as the command gave
 // it (noted when the open began).
-void WalkOrStop(const Text& ruled, WalkedName* walked, Location location) {
-  if (auto error = WalkDosName(ruled, walked)) StopWithError(*error, location);
+void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
+                Location location) {
+  if (auto error = WalkDosName(ruled, walked, for_writing)) {
+    StopWithError(*error, location);
+  }
   if (!walked->link_owner) NoteFailureName(walked->path);
 }
 
@@ -106,28 +109,28 @@ void Reset() {
   out.hold.reset();
 }
 
-// Opens a disk file for writing: the walk to the target, the plan, then
-// the way it is written.
-void OpenDiskFileForWriting(const Text& ruled, Location location) {
+// Opens the target as planned; false where its name is gone since the walk.
+bool OpenPlanned(const WritePlan& plan, Location location) {
   OutputFile& out = g_file.out;
-  WalkOrStop(ruled, &out.target, location);
-  g_file.mode = Mode::kWriting;
-  const WritePlan plan = PlanWrite(out.target, location);
   g_file.way = plan.way;
   switch (plan.way) {
     case WriteWay::kNode:
-      OpenNode(out, location);
-      return;
+      return OpenNode(out, location);
     case WriteWay::kInPlace:
-      OpenInPlace(out, location);
-      return;
+      return OpenInPlace(out, location);
     case WriteWay::kReplace:
       break;
   }
   int err = OpenReplacement(out, plan, location);
   if (err == 0) {
     if (plan.other_names > 0) g_file.names = plan.other_names + 1;
-    return;
+    return true;
+  }
+  if (err == kNoUnnamedFile) {
+    // The batch's own name, made and written as in place.
+    g_file.way = WriteWay::kInPlace;
+    OpenNewInPlace(out, plan.forbidden_mode, location);
+    return true;
   }
   // The directory takes no new entry, or the old owner cannot be set back:
   // the batch itself may still be written, as its owner would.
@@ -135,12 +138,30 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
     FailOpeningForWriting(err == kOwnerRefused ? EPERM : err, location);
   }
   g_file.way = WriteWay::kInPlace;
-  OpenInPlace(out, location);
+  return OpenInPlace(out, location);
+}
+
+// Opens a disk file for writing: the walk to the target, the plan, then
+// the way it is written. A target gone since the walk found it is looked up
+// again and planned once more; gone a second time, it changed.
+void OpenDiskFileForWriting(const Text& ruled, Location location) {
+  OutputFile& out = g_file.out;
+  WalkOrStop(ruled, &out.target, true, location);
+  g_file.mode = Mode::kWriting;
+  for (int attempt = 0;; ++attempt) {
+    const WritePlan plan = PlanWrite(out.target, location);
+    if (!plan.gone && OpenPlanned(plan, location)) return;
+    if (attempt > 0) StopWithRefusal(cause::kChanged, location);
+    if (auto error = WalkLastAgain(ruled, &out.target)) {
+      StopWithError(*error, location);
+    }
+    if (!out.target.link_owner) NoteFailureName(out.target.path);
+  }
 }
 
 void OpenDiskFileForReading(const Text& ruled, Location location) {
   WalkedName walked;
-  WalkOrStop(ruled, &walked, location);
+  WalkOrStop(ruled, &walked, false, location);
   JudgeReadOrStop(walked, location);
   int fd;
   if (int err = host::OpenForReading(walked.dirfd(), walked.name, &fd);

@@ -68,9 +68,10 @@ WritePlan PlanWrite(WalkedName& target, Location location) {
   DirectoryStatusOrStop(target, location);
   const trust::Judgement judged =
       trust::JudgeWrite(FoundOf(target), FactsFor(target));
-  WritePlan plan{.in_place_allowed = trust::AllowsInPlace(judged.verdict),
-                 .forbidden_mode = judged.forbidden_mode,
-                 .other_names = judged.other_names};
+  WritePlan plan;
+  plan.in_place_allowed = trust::AllowsInPlace(judged.verdict);
+  plan.forbidden_mode = judged.forbidden_mode;
+  plan.other_names = judged.other_names;
   switch (judged.verdict) {
     case trust::Verdict::kOpenNode:
       plan.way = WriteWay::kNode;
@@ -89,7 +90,29 @@ WritePlan PlanWrite(WalkedName& target, Location location) {
   // Whether the system would let us write here; changes nothing.
   if (target.exists) {
     if (int err = host::CheckWritable(target.dirfd(), target.name); err != 0) {
+      if (err == ENOENT) {
+        WritePlan gone;
+        gone.gone = true;
+        return gone;
+      }
       FailOpeningForWriting(err, location);
+    }
+  }
+  // Where the batch cannot be replaced, it is written in place, if at all:
+  // a mount point cannot be renamed over, and a directory that keeps its
+  // entries takes no rename over an entry and gives up no hidden one.
+  const host::FileInfo& directory = target.directory_info;
+  const bool keeps_entries = directory.append_only || directory.immutable;
+  const bool mount_point = target.exists && target.entry.mount_root;
+  if (plan.way == WriteWay::kReplace && (keeps_entries || mount_point)) {
+    if (target.exists || directory.immutable) {
+      if (!plan.in_place_allowed) {
+        StopWithRefusal(mount_point ? cause::kMountPoint : cause::kKeepsEntries,
+                        location);
+      }
+      plan.way = WriteWay::kInPlace;
+    } else {
+      plan.name_straight = true;
     }
   }
   return plan;

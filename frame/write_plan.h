@@ -33,11 +33,19 @@ struct WritePlan {
   unsigned forbidden_mode = 0;
   // Replacing a file with other names: how many keep the old bytes.
   unsigned long other_names = 0;
+  // Replacing where no entry can be removed (an append-only directory, the
+  // batch missing): the new file is named as the batch itself.
+  bool name_straight = false;
+  // The target's name went away after the walk found it.
+  bool gone = false;
 };
 
 // Judges the walked target and plans the write. Stops the run at `location`
-// with 75 for a directory, a read-only file, or a target that may not be
-// trusted where it is, and with the mapped number of a failed check.
+// with 75 for a directory, a read-only file, a target that may not be
+// trusted where it is, or one that can be neither replaced nor written in
+// place (a mount point; a directory that keeps its entries), and with the
+// mapped number of a failed check. A target gone since the walk is a plan
+// that says so.
 WritePlan PlanWrite(WalkedName& target, Location location);
 
 // Judges the walked file to be read: stops the run at `location` with 53

@@ -8,6 +8,8 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +26,50 @@ int OpenAtSystemCall(int dirfd, const char* path, int flags, unsigned mode) {
 
 SystemCalls g_calls = {
     .write = ::write, .writev = ::writev, .openat = OpenAtSystemCall};
+
+void Fill(const struct statx& st, FileInfo* info) {
+  info->is_directory = S_ISDIR(st.stx_mode);
+  info->is_regular = S_ISREG(st.stx_mode);
+  info->is_symlink = S_ISLNK(st.stx_mode);
+  info->mode = st.stx_mode & 07777;
+  info->uid = st.stx_uid;
+  info->gid = st.stx_gid;
+  info->links = st.stx_nlink;
+  info->device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  info->inode = st.stx_ino;
+  const auto told = st.stx_attributes_mask & st.stx_attributes;
+  info->append_only = (told & STATX_ATTR_APPEND) != 0;
+  info->immutable = (told & STATX_ATTR_IMMUTABLE) != 0;
+  info->mount_root_known =
+      (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+  info->mount_root = (told & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+void Fill(const struct stat& st, FileInfo* info);
+
+// The status of `name` in `dirfd` (of `dirfd` itself with AT_EMPTY_PATH in
+// `flags`) by statx, which also tells the attributes; where statx is
+// missing or refused (a kernel before 4.11, a container's filter), by
+// fstatat. Returns 0 or the errno.
+int StatusAt(int dirfd, const char* name, int flags, FileInfo* info) {
+  struct statx stx;
+  for (;;) {
+    if (statx(dirfd, name, flags, STATX_BASIC_STATS, &stx) == 0) {
+      Fill(stx, info);
+      return 0;
+    }
+    if (errno != EINTR) break;
+  }
+  if (errno != ENOSYS && errno != EPERM) return errno;
+  struct stat st;
+  for (;;) {
+    if (fstatat(dirfd, name, &st, flags) == 0) {
+      Fill(st, info);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
 
 void Fill(const struct stat& st, FileInfo* info) {
   info->is_directory = S_ISDIR(st.st_mode);
@@ -86,6 +132,11 @@ int EntryStatus(int dirfd, const std::string& name, FileInfo* info) {
   return 0;
 }
 
+int EntryStatusWithAttributes(int dirfd, const std::string& name,
+                              FileInfo* info) {
+  return StatusAt(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW, info);
+}
+
 int FileStatus(int fd, FileInfo* info) {
   struct stat st;
   int result =
@@ -93,6 +144,11 @@ int FileStatus(int fd, FileInfo* info) {
   if (result != 0) return errno;
   Fill(st, info);
   return 0;
+}
+
+int StatusWithAttributes(int fd, FileInfo* info) {
+  if (fd == kCurrentDirectory) return StatusAt(fd, ".", 0, info);
+  return StatusAt(fd, "", AT_EMPTY_PATH, info);
 }
 
 int ReadLink(int fd, std::string* target) {
@@ -132,7 +188,7 @@ int CreateExclusive(int dirfd, const std::string& name, unsigned mode,
 }
 
 int CreateUnnamed(int dirfd, unsigned mode, int* fd) {
-  return OpenAt(dirfd, ".", O_WRONLY | O_TMPFILE, mode, fd);
+  return OpenAt(dirfd, ".", O_RDWR | O_TMPFILE, mode, fd);
 }
 
 int NameUnnamedFile(int fd, int dirfd, const std::string& name) {
@@ -174,6 +230,31 @@ int WriteAll(int fd, std::string_view bytes) {
     left -= static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+int CopyContents(int from, int to) {
+  char buffer[8192];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = pread(from, buffer, sizeof buffer, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    if (int err = WriteAll(to, std::string_view(buffer, n)); err != 0) {
+      return err;
+    }
+    at += n;
+  }
+}
+
+bool IsOnOverlay(int fd) {
+  // The overlay file system's magic number (linux/magic.h).
+  constexpr unsigned long kOverlayMagic = 0x794c7630;
+  struct statfs fs;
+  return fstatfs(fd, &fs) == 0 &&
+         static_cast<unsigned long>(fs.f_type) == kOverlayMagic;
 }
 
 int WriteVector(int fd, const iovec* pieces, int count, std::size_t* wrote) {

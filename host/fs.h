@@ -30,6 +30,12 @@ struct FileInfo {
   unsigned long links = 0;
   unsigned long device = 0;
   unsigned long inode = 0;
+  // What the kernel tells of the attributes (statx), where it tells them;
+  // false where it does not.
+  bool append_only = false;  // Entries may be added, none removed.
+  bool immutable = false;
+  bool mount_root = false;  // Something is mounted here (a bind mount).
+  bool mount_root_known = false;
 };
 
 // True when `a` and `b` describe the same file.
@@ -66,9 +72,14 @@ int OpenEntry(int dirfd, const std::string& name, bool directory, int* fd);
 
 // The status of the entry `name` of `dirfd`; a link is not followed.
 int EntryStatus(int dirfd, const std::string& name, FileInfo* info);
+// The same with its attributes, where the kernel tells them.
+int EntryStatusWithAttributes(int dirfd, const std::string& name,
+                              FileInfo* info);
 
 // The status of the open file `fd`, or of the current directory.
 int FileStatus(int fd, FileInfo* info);
+// The same with the attributes, where the kernel tells them.
+int StatusWithAttributes(int fd, FileInfo* info);
 
 // The target of the link that `fd` (opened by OpenEntry) names.
 int ReadLink(int fd, std::string* target);
@@ -90,12 +101,14 @@ int OpenExistingForWriting(int dirfd, const std::string& name, int* fd);
 // filtered by the umask as usual.
 int CreateExclusive(int dirfd, const std::string& name, unsigned mode, int* fd);
 
-// Opens a new file without a name in the directory `dirfd` (O_TMPFILE).
-// EOPNOTSUPP, EISDIR or EINVAL say that its file system cannot do it.
+// Opens a new file without a name in the directory `dirfd` (O_TMPFILE), for
+// reading and writing. EOPNOTSUPP, EISDIR or EINVAL say that its file
+// system cannot do it.
 int CreateUnnamed(int dirfd, unsigned mode, int* fd);
 
 // Gives the unnamed file `fd` the name `name` in `dirfd`; EEXIST when it is
-// taken.
+// taken, ENOENT when neither the kernel (without the capability to name a
+// descriptor) nor /proc (not mounted) can name it, or the directory is gone.
 int NameUnnamedFile(int fd, int dirfd, const std::string& name);
 
 int ClearNonBlocking(int fd);
@@ -106,6 +119,13 @@ int Read(int fd, char* buffer, std::size_t size, std::size_t* got);
 // Writes every byte of `bytes`, going on after partial writes. A write that
 // takes nothing counts as ENOSPC. Retries on EINTR.
 int WriteAll(int fd, std::string_view bytes);
+
+// Writes all that the file `from` holds, from its first byte, to `to`.
+int CopyContents(int from, int to);
+
+// True when the open file `fd` is on an overlay file system (whose first
+// write to a lower file copies it up to a new one).
+bool IsOnOverlay(int fd);
 
 // One gathering write of `count` pieces; `*wrote` is how many bytes it
 // took, which may be fewer than asked.

@@ -84,7 +84,7 @@ KINDS = {
     "stat": ("newfstatat", "fstatat64", "statx", "fstat", "fstat64", "stat",
              "stat64", "lstat", "lstat64"),
     "access": ("faccessat2", "faccessat", "access"),
-    "read": ("read",),
+    "read": ("read", "pread64"),
     "write": ("write",),
     "writev": ("writev",),
     "list": ("getdents64", "getdents"),
@@ -121,10 +121,12 @@ INJECT = {
     "truncate": ["EIO"],
 }
 # Failures that a retry or a second way works around when they come once:
-# also injected into the call and every later one of its name. Naming the
-# new file fails for good with ENOENT where its directory was removed, and
-# with EEXIST once every hidden name tried was taken.
-EVERY = {"link": ["ENOENT", "EEXIST"]}
+# also injected into the call and every later one of its name, where they
+# mean their NUMBER unless the row says otherwise for "ERRNO+". Naming the
+# new file fails for good with EEXIST once every hidden name tried was
+# taken, and with ENOENT where nothing can name it (a named copy is made);
+# the batch gone at every look is 75, changed.
+EVERY = {"link": ["ENOENT", "EEXIST"], "access": ["ENOENT"]}
 # The error number each errno means. EINTR and EEXIST have no number of
 # their own: nothing retries the read of the hand-off file on EINTR (Ctrl+C
 # ends the run from its handler there).
@@ -172,6 +174,10 @@ class Row(NamedTuple):
     # How the name's spelling was found (ASKED, KEPT or LISTED), one of
     # several, or None for any.
     spelt: object = None
+    # Errnos injected into this call besides those of its kind.
+    also: tuple = ()
+    # The row matches only once a call of this kind was made before.
+    after: str = None
 
 
 STEPS = [
@@ -202,10 +208,19 @@ STEPS = [
         {"ENOENT": OK}, gives="directory", spelt=(ASKED, KEPT)),
     Row("open", "cwd", "(?i)out", ("O_PATH", "O_DIRECTORY"), 602, {},
         gives="directory", spelt=LISTED),
-    Row("stat", "directory", "ZIRI.BAT", (), 602, {}),
-    Row("access", "directory", "ZIRI.BAT", (), 602, {}),
-    # The directory's own status: whom the batch may be trusted from.
-    Row("stat", "directory", "", (), 602, {}),
+    # Its status and the directory's tell the attributes (statx): where that
+    # is missing or refused, fstatat and fstat tell the rest.
+    Row("stat", "directory", "ZIRI.BAT", (), 602,
+        {"ENOSYS": OK, "EPERM": OK}, also=("ENOSYS", "EPERM")),
+    # Gone since the walk: looked up and planned once more; gone again, it
+    # changed.
+    Row("access", "directory", "ZIRI.BAT", (), 602, {"ENOENT": OK,
+                                                     "ENOENT+": 75},
+        also=("ENOENT",)),
+    # The directory's own status: whom the batch may be trusted from, and
+    # whether it keeps its entries.
+    Row("stat", "directory", "", (), 602, {"ENOSYS": OK, "EPERM": OK},
+        also=("ENOSYS", "EPERM")),
     # The ids that stand for nobody, read once an owner other than root and
     # the runner turns up: where they cannot be read, 65534 stands for both.
     Row("open", "cwd", r"/proc/sys/kernel/overflow[ug]id", ("O_RDONLY",), 602,
@@ -218,6 +233,9 @@ STEPS = [
     # place.
     Row("open", "directory", r"\.", ("O_TMPFILE",), 602, {"EACCES": OK},
         gives="unnamed"),
+    # Made at the close, after naming the file without a name failed.
+    Row("open", "directory", HIDDEN_NAME, ("O_CREAT", "O_EXCL"), 603, {},
+        gives="named copy", after="link"),
     Row("open", "directory", HIDDEN_NAME, ("O_CREAT", "O_EXCL"), 602, {},
         gives="named"),
     Row("stat", NEW_FILE, "", (), 602, {}),
@@ -238,11 +256,20 @@ STEPS = [
     Row("chmod", "named", "", (), 603, {"EPERM": OK, "ENOSYS": OK}),
     # The unnamed file named: a name taken meanwhile means the next hidden
     # name; ENOENT (no capability to name a descriptor) means naming it
-    # through /proc.
+    # through /proc, and where that cannot either (no /proc), copying it to
+    # a named hidden file.
     Row("link", "unnamed", "", ("AT_EMPTY_PATH",), 603,
-        {"EEXIST": OK, "ENOENT": OK}),
-    Row("link", "cwd", r"/proc/self/fd/\d+", (), 603, {"EEXIST": OK}),
-    Row("close", NEW_FILE, "", (), 603, {"EINTR": OK}),
+        {"EEXIST": OK, "ENOENT": OK, "ENOENT+": OK}),
+    Row("link", "cwd", r"/proc/self/fd/\d+", (), 603,
+        {"EEXIST": OK, "ENOENT": OK, "ENOENT+": OK}),
+    Row("read", "unnamed", "", (), 603, {"EINTR": OK}),
+    Row("write", "named copy", "", (), 603, {"EINTR": OK}),
+    Row("chmod", "named copy", "", (), 603, {"EPERM": OK, "ENOSYS": OK}),
+    Row("chown", "named copy", "", (), 603, {}),
+    Row("close", "named copy", "", (), 603, {"EINTR": OK}),
+    # Before it is in place only where it was copied: nothing is lost.
+    Row("close", "unnamed", "", (), 603, {"EIO": OK, "EINTR": OK}),
+    Row("close", "named", "", (), 603, {"EINTR": OK}),
     # ENOENT: the held directory was removed meanwhile.
     Row("rename", "directory", HIDDEN_NAME, (), 603, {}, ends=True),
 
@@ -250,8 +277,8 @@ STEPS = [
     # waiting, as a FIFO put there meanwhile would hold the run; writes wait
     # again once it is the file judged), locked, a second descriptor kept to
     # empty it should the run stop, then emptied.
-    Row("open", "directory", "ZIRI.BAT", ("O_WRONLY", "O_NONBLOCK"), 602, {},
-        gives="in place"),
+    Row("open", "directory", "ZIRI.BAT", ("O_WRONLY", "O_NONBLOCK"), 602,
+        {"ENOENT": OK}, gives="in place"),
     Row("stat", "in place", "", (), 602, {}),
     Row("dup", "in place", "", ("F_GETFL",), 602, {}),
     Row("dup", "in place", "", ("F_SETFL",), 602, {}),
@@ -351,6 +378,7 @@ class Tracker:
         self.listed = set()  # Directories listed so far.
         self.lists = {}  # listing descriptor -> the directory it lists
         self.done = False
+        self.kinds_seen = set()
 
     def role(self, first):
         return "cwd" if first.startswith('"') else self.roles.get(first)
@@ -377,6 +405,7 @@ class Tracker:
             spellings = row.spelt if isinstance(row.spelt, tuple) else (
                 row.spelt,)
             if (row.kind == kind and (row.on is None or on in ons)
+                    and (row.after is None or row.after in self.kinds_seen)
                     and re.fullmatch(row.name, name)
                     and (row.spelt is None or spelt in spellings)
                     and all((f[1:] not in tokens) if f.startswith("!")
@@ -416,6 +445,7 @@ class Tracker:
                 self.lists[result] = self.directory(first)
         if row.ends and result == "0":
             self.done = True
+        self.kinds_seen.add(row.kind)
 
 
 def classify(trace_lines):
@@ -472,12 +502,13 @@ def injections(call):
     to try: once, and for EVERY also at that call and each later one of its
     name."""
     kind = KIND_OF[call.name]
-    for errno_name in INJECT[kind]:
+    also = call.row.also if call.row is not None else ()
+    for errno_name in INJECT[kind] + list(also):
         yield errno_name, call.n, call.expected.get(
             errno_name) or NUMBER[errno_name]
     for errno_name in EVERY.get(kind, []):
-        yield errno_name, f"{call.n}+", OK if call.step is None else NUMBER[
-            errno_name]
+        yield errno_name, f"{call.n}+", OK if call.step is None else (
+            call.expected.get(errno_name + "+") or NUMBER[errno_name])
 
 
 def tampering(errno_name):
@@ -806,8 +837,12 @@ def main():
             if held is None:
                 failures.append(f"replace: the normal run {what}")
         named = Way("named", False, (refused,))
+        # Nothing can name the unnamed file (no capability, no /proc): it
+        # is copied to a named hidden file.
+        unnameable = Way("named copy", False,
+                         (Held("linkat", "error=ENOENT", "1+"),))
         in_place = Way("in place", True)
-        writing = [replace, named, in_place]
+        writing = [replace, named, in_place, unnameable]
         if os.geteuid() == 0:
             # Another user's batch, replaced with its owner set back: the
             # calls that this adds to the usual way (the ids that stand for

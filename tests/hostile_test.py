@@ -106,6 +106,8 @@ GROUPS = {
     "root-caps": ("dropped capabilities",),
     "root-userns": ("user namespace",),
     "other-user-userns": ("other user", "another user's namespace"),
+    "root-overlay": ("mount namespace", "overlay"),
+    "root-attributes": ("append-only directories", "strace"),
     "root-mountns": ("mount namespace",),
 }
 SERIAL_GROUPS = set()
@@ -500,6 +502,116 @@ def mount_untyped_fs(image, mount_point):
     except OSError:
         subprocess.run(["umount", mount_point])
         raise
+
+
+def in_mount_namespace(*mounts):
+    """A command prefix: the rest runs in a mount namespace of its own,
+    private, once the shell commands `mounts` have run there (paths relative
+    to the row's directory), so that nothing is mounted outside it."""
+    script = "; ".join(("set -e",) + mounts + ('exec "$@"',))
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            script, "sh"]
+
+
+def overlay_mount(base):
+    """The shell command that mounts the overlay of `base`/lower and
+    `base`/upper on `base`/merged (no index, as a container's root)."""
+    q = shlex.quote
+    return (f"mount -t overlay overlay -o lowerdir={q(base)}/lower,"
+            f"upperdir={q(base)}/upper,workdir={q(base)}/work "
+            f"{q(base)}/merged")
+
+
+@dataclasses.dataclass
+class AppendOnly:
+    """A directory of the row made append-only (chattr +a), and made
+    ordinary again when the row ends, whatever happened."""
+    path: str
+    made: list = dataclasses.field(default_factory=list)
+
+    def make(self, top):
+        self.made.append(os.path.join(top, self.path))
+        subprocess.run(["chattr", "+a", self.made[-1]], check=True,
+                       capture_output=True)
+
+    def undo(self):
+        # A setup may be made twice at once (a probe beside the row's, made
+        # after it and undone before it): the last one made goes first.
+        if self.made:
+            subprocess.run(["chattr", "-a", self.made.pop()],
+                           capture_output=True)
+
+
+DEEP_NAME = "N" * 200
+DEEP_LEVELS = 24
+
+
+def open_deep(top, levels):
+    """A descriptor of the directory `levels` deep under top/deep."""
+    fd = os.open(os.path.join(top, "deep"), os.O_RDONLY | os.O_DIRECTORY)
+    for _ in range(levels):
+        inner = os.open(DEEP_NAME, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+        os.close(fd)
+        fd = inner
+    return fd
+
+
+@dataclasses.dataclass
+class DeepLinks:
+    """deep/ with 24 levels of 200-byte names (4,824 bytes, more than one
+    path may hold), and two relative links of about 2,400 bytes: work/L1
+    to level 12, and L2 there to level 24."""
+    path: str = "deep"
+
+    def make(self, top):
+        os.mkdir(os.path.join(top, "deep"))
+        fd = os.open(os.path.join(top, "deep"), os.O_RDONLY | os.O_DIRECTORY)
+        for level in range(1, DEEP_LEVELS + 1):
+            os.mkdir(DEEP_NAME, dir_fd=fd)
+            inner = os.open(DEEP_NAME, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+            if level == DEEP_LEVELS // 2:
+                os.symlink("/".join([DEEP_NAME] * (DEEP_LEVELS // 2)), "L2",
+                           dir_fd=fd)
+        os.close(fd)
+        os.symlink("../deep/" + "/".join([DEEP_NAME] * (DEEP_LEVELS // 2)),
+                   os.path.join(top, "work", "L1"))
+        self.top = top
+
+    top: str = None
+
+    def undo(self):
+        # Longer than a path may be: removed one held directory at a time.
+        shutil.rmtree(os.path.join(self.top, "deep"))
+
+
+@dataclasses.dataclass
+class DeepHolds:
+    """The deepest directory of DeepLinks holds exactly ZIRI.BAT with these
+    bytes."""
+    data: bytes
+
+    def check(self, top, inodes):
+        fd = open_deep(top, DEEP_LEVELS)
+        try:
+            names = os.listdir(fd)
+            if names != ["ZIRI.BAT"]:
+                return [f"the deepest directory holds {names}"]
+            batch = os.open("ZIRI.BAT", os.O_RDONLY, dir_fd=fd)
+            with os.fdopen(batch, "rb") as f:
+                data = f.read()
+            return [] if data == self.data else [
+                f"the deep batch holds {data[:80]!r}"]
+        finally:
+            os.close(fd)
+
+
+def removed(path):
+    """An act: `path` removed, as its owner may remove it meanwhile."""
+    def act(top, pid):
+        os.unlink(os.path.join(top, path))
+    return act
 
 
 # What a row expects afterwards. Each check returns what differed.
@@ -2096,6 +2208,67 @@ TRUST_ROWS = [
 ]
 ROWS += TRUST_ROWS
 
+
+# The file systems people run: append-only directories, a container's
+# overlay and bind mounts, paths longer than one call takes, a batch that
+# goes away after the walk found it.
+OVERLAY = [Dir("ov"), Dir("ov/lower"), Dir("ov/lower/out"),
+           File("ov/lower/out/ZIRI.BAT", OLD),
+           HardLink("ov/lower/out/COPY.BAT", "ov/lower/out/ZIRI.BAT"),
+           Dir("ov/upper"), Dir("ov/work"), Dir("ov/merged")]
+FS_ROWS = [
+    *[Row(f"an append-only OUTDIR, {how}", setup + [AppendOnly("out")], IM,
+          0, b"", [Holds("out/ZIRI.BAT", BATCH, 0o644, 0, same_inode=old),
+                   Lists("out", ["ZIRI.BAT"]), NoHidden()],
+          needs="root-attributes")
+      for how, setup, old in [("with a batch", WITH_OLD, True),
+                              ("without one", HAND_OFF, False)]],
+    Row("an append-only OUTDIR without a batch, the directory making no "
+        "file without a name",
+        HAND_OFF + [AppendOnly("out")], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, 0o644, 0), Lists("out", ["ZIRI.BAT"]),
+         NoHidden()], needs="root-attributes",
+        inject=("openat", "EOPNOTSUPP", CallHolding("O_TMPFILE"))),
+    Row("a batch with two names in an overlay's lower layer, without index",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF)] + OVERLAY,
+        ["../ov/merged/out", "IM", "3"], 0, b"",
+        [Holds("ov/upper/out/ZIRI.BAT", BATCH),
+         Holds("ov/lower/out/ZIRI.BAT", OLD, same_inode=True),
+         Holds("ov/lower/out/COPY.BAT", OLD, same_inode=True), NoHidden()],
+        needs="root-overlay", prefix=in_mount_namespace(
+            overlay_mount("../ov"))),
+    Row("a batch that is a single-file bind mount",
+        WITH_OLD + [Dir("keep"), File("keep/BATCH.SRC", OLD)], IM, 0, b"",
+        [Holds("keep/BATCH.SRC", BATCH, same_inode=True),
+         Holds("out/ZIRI.BAT", OLD, same_inode=True),
+         Lists("out", ["ZIRI.BAT"]), NoHidden()],
+        needs="root-mountns", prefix=in_mount_namespace(
+            "mount --bind ../keep/BATCH.SRC ../out/ZIRI.BAT")),
+    # Where the batch may not be written in place, a mount point is refused
+    # before anything is made.
+    Row("a single-file bind mount of another user's file as the batch in a "
+        "sticky directory",
+        HAND_OFF + [Dir("share", 0o1777),
+                    File("share/ZIRI.BAT", OLD, uid=OTHER), Dir("keep"),
+                    File("keep/BATCH.SRC", OLD, uid=OTHER)],
+        SHARE_IM, 75, DENIED_AT_OPEN,
+        [Holds("keep/BATCH.SRC", OLD, uid=OTHER, same_inode=True),
+         Holds("share/ZIRI.BAT", OLD, uid=OTHER, same_inode=True),
+         Lists("share", ["ZIRI.BAT"]), NoHidden()],
+        needs="root-mountns", prefix=in_mount_namespace(
+            "mount --bind ../keep/BATCH.SRC ../share/ZIRI.BAT"),
+        cause=cause_line(BATCH_OPEN, "../share/ZIRI.BAT", "a mount point")),
+    Row("two root-owned relative links of about 2,400 bytes, 24 levels of "
+        "200-byte names deep",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), DeepLinks()],
+        ["L1\\L2", "IM", "3"], 0, b"", [DeepHolds(BATCH), NoHidden()]),
+    Held("the batch removed by its owner between the plan's status and the "
+         "writability check",
+         HAND_OFF + [File("out/ziri.bat", OLD)], IM, "faccessat2",
+         removed("out/ziri.bat"), 0, b"", NEW_BATCH + [NoHidden()]),
+]
+ROWS += FS_ROWS
+
 # Every row is in a group, and every group holds a row.
 assert {row.needs for row in ROWS} == set(GROUPS), "rows and GROUPS differ"
 
@@ -2571,6 +2744,28 @@ def untyped_fs_refused(root):
     return None
 
 
+def overlay_refused(root):
+    """Why an overlay cannot be mounted in a mount namespace here, or None."""
+    base = tempfile.mkdtemp(prefix="overlay-probe-", dir=root)
+    try:
+        for d in ("lower", "upper", "work", "merged"):
+            os.mkdir(os.path.join(base, d))
+        return refused(in_mount_namespace(overlay_mount(base)) + ["true"])
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+def append_only_refused(root):
+    """Why a directory cannot be made append-only here, or None."""
+    probe = tempfile.mkdtemp(prefix="append-probe-", dir=root)
+    try:
+        why = refused(["chattr", "+a", probe])
+        subprocess.run(["chattr", "-a", probe], capture_output=True)
+        return why
+    finally:
+        os.rmdir(probe)
+
+
 def exchange_refused(root):
     """Why two names cannot be exchanged here (None when they can)."""
     exchange = exchanger()
@@ -2597,6 +2792,7 @@ def available(ziri):
                             for need in needs)
     if os.geteuid() != 0:
         for need in ("other user", "another user's namespace", "pid namespace",
+                     "overlay", "append-only directories",
                      "dropped capabilities", "user namespace",
                      "mount namespace", "untyped listing"):
             missing[need] = "needs root"
@@ -2616,6 +2812,8 @@ def available(ziri):
             ["unshare", "--mount", "--propagation", "private", "chroot", "/",
              ziri, "--version"], env=ENV)
         missing["untyped listing"] = untyped_fs_refused(root)
+        missing["overlay"] = overlay_refused(root)
+        missing["append-only directories"] = append_only_refused(root)
     missing["strace"] = refused(["strace", "-qq", "-o", os.devnull, ziri,
                                  "--version"], env=ENV)
     missing["exchange"] = exchange_refused(root)
