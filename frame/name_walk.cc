@@ -117,10 +117,10 @@ class Walker {
     todo_.reserve(8);  // A name's components, in one allocation as a rule.
   }
 
-  // Walks `name`; with `again`, only its final component once more, in
-  // the held directory (taken as spelt where `literal`).
-  std::optional<ErrorNumber> Run(std::string_view name, bool again,
-                                 bool literal);
+  // Walks `name` (taken as spelt where `literal`); with kAgain, it is
+  // only the final component, walked once more in the held directory.
+  template <bool kAgain>
+  std::optional<ErrorNumber> Run(std::string_view name, bool literal);
 
  private:
   // Every failure behind another user's link is the same refusal, so that
@@ -153,8 +153,8 @@ class Walker {
   void Push(std::string_view text, bool literal);
   int Probe(const std::string& spelling, bool last, Found* found) const;
   int EnsureInfo(Found* found) const;
-  std::optional<ErrorNumber> Match(std::string_view component, bool last,
-                                   Found* found);
+  [[gnu::always_inline]] std::optional<ErrorNumber> Match(
+      std::string_view component, bool last, Found* found);
   bool ChooseTrusted(const std::vector<std::string>& matches, bool last,
                      const host::FileInfo& parent, Found* found) const;
   int List(std::string_view component, std::vector<std::string>* matches);
@@ -285,8 +285,8 @@ int Walker::List(std::string_view component,
 
 // Finds the spelling of `component` in the held directory and looks it up.
 // With no match `found` says it does not exist, spelt as it is.
-std::optional<ErrorNumber> Walker::Match(std::string_view component, bool last,
-                                         Found* found) {
+inline std::optional<ErrorNumber> Walker::Match(std::string_view component,
+                                                bool last, Found* found) {
   const std::string exact(component);
   int err = Probe(exact, last, found);
   const host::FileInfo* parent = nullptr;
@@ -435,7 +435,8 @@ void Walker::AppendPath(std::string_view piece) {
   std::string& path = walked_->path;
   if (path.size() >= kMaxNameShown) return;
   if (!path.empty() && path.back() != '/') path.push_back('/');
-  path.append(piece.substr(0, kMaxNameShown - path.size()));
+  path.append(piece.data(),
+              std::min(piece.size(), kMaxNameShown - path.size()));
 }
 
 // The walk ended on a directory itself ("." or ".." last, a link to one).
@@ -449,21 +450,22 @@ std::optional<ErrorNumber> Walker::EndAtDirectory() {
   return std::nullopt;
 }
 
-std::optional<ErrorNumber> Walker::Run(std::string_view name, bool again,
-                                       bool literal) {
-  if (again) {
+template <bool kAgain>
+std::optional<ErrorNumber> Walker::Run(std::string_view name, bool literal) {
+  if constexpr (kAgain) {
     walked_->path.resize(walked_->path_to_directory);
     walked_->exists = false;
     todo_.push_back({name, literal});
-  } else if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
-             UpperAscii(name[0]) <= 'Z') {
-    NoteCause(cause::kDriveLetter);
-    return MapSystemError(SystemErrorCode::kInvalidDrive);
   } else {
+    if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
+        UpperAscii(name[0]) <= 'Z') {
+      NoteCause(cause::kDriveLetter);
+      return MapSystemError(SystemErrorCode::kInvalidDrive);
+    }
     if (!name.empty() && IsSeparator(name[0])) {
       if (auto error = EnterRoot()) return error;
     }
-    Push(name, false);
+    Push(name, literal);
   }
   while (!todo_.empty()) {
     Pending next = std::move(todo_.back());
@@ -547,14 +549,14 @@ void ExpectWalkOf(std::string_view name) {
                                                        WalkedName* walked) {
   if (walked->last_literal) {
     const std::string spelling = walked->name;
-    return Walker(walked).Run(spelling, true, true);
+    return Walker(walked).Run<true>(spelling, true);
   }
   // The name's last component, as the walk asked for it.
   std::size_t end = name.size();
   while (end > 0 && IsSeparator(name[end - 1])) --end;
   std::size_t begin = end;
   while (begin > 0 && !IsSeparator(name[begin - 1])) --begin;
-  return Walker(walked).Run(name.substr(begin, end - begin), true, false);
+  return Walker(walked).Run<true>(name.substr(begin, end - begin), false);
 }
 
 int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
@@ -574,7 +576,7 @@ std::optional<ErrorNumber> WalkDosName(std::string_view name,
                                        WalkedName* walked, bool for_writing) {
   *walked = WalkedName{};
   walked->for_writing = for_writing;
-  return Walker(walked).Run(name, false, false);
+  return Walker(walked).Run<false>(name, false);
 }
 
 }  // namespace ziri
