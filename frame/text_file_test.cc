@@ -350,7 +350,12 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
       // user owns: the victim's directory is ours.
       {"OPEN/ZIRI.BAT", 60001,
        Report(75, 602, kBatchStep + " (OPEN/ZIRI.BAT): another user's link")},
-      {"OPEN/ZIRI.BAT", 0, ""},
+      // Where anyone may rename entries, anyone may have moved our own link
+      // onto the name.
+      {"OPEN/ZIRI.BAT", 0,
+       Report(75, 602,
+              kBatchStep + " (OPEN/ZIRI.BAT): a file others may have moved "
+                           "here")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link + " owned by " + std::to_string(c.owner));

@@ -168,12 +168,22 @@ LinkVerdict JudgeLink(const host::FileInfo& link,
   if (link.links > 1 && IsOpenToOthers(directory, facts)) {
     return RefuseLink(cause::kUntrustedLink);
   }
-  if (!IsForeign(link.uid, facts)) return FollowBinding(link_owner);
+  unsigned owner = link.uid;
+  if (!IsForeign(link.uid, facts)) {
+    // Our own link proves nothing where someone else may have moved it onto
+    // its name: where others may rename entries it is refused, and in
+    // another user's directory it is as good as that user's.
+    if (OthersMayRename(directory, facts) && !OnlyItsOwnerWrites(directory)) {
+      return RefuseLink(cause::kMovedHere);
+    }
+    if (!IsForeign(directory.uid, facts)) return FollowBinding(link_owner);
+    owner = directory.uid;
+  }
   // Nothing can belong to two other users.
-  if (link_owner && !IsOwnedBy(link.uid, *link_owner, facts)) {
+  if (link_owner && !IsOwnedBy(owner, *link_owner, facts)) {
     return RefuseLink(cause::kOthersLink);
   }
-  return FollowBinding(link.uid);
+  return FollowBinding(owner);
 }
 
 Judgement JudgeRead(const Found& found, const HostFacts& facts) {

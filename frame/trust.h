@@ -20,7 +20,10 @@
 //    the directory owner's own node is opened where that owner alone
 //    writes, and the batch lends the new one nothing unless it is that
 //    owner's there; in another user's directory only that user's entry, or
-//    a plain file with one name that anyone may read, is used.
+//    a plain file with one name that anyone may read, is used. Our own
+//    symbolic link vouches for nothing where it may have been moved: it is
+//    refused where others may rename entries, and counts as the owner's
+//    link in another user's directory.
 //  - The batch's own integrity is protected in a shared directory: a
 //    spelling that we or the directory's owner own wins over another
 //    user's, another user's symbolic link is refused, and another user's
@@ -40,6 +43,7 @@
 //   root:zbbs 0775 spool, root's ZIRI.BAT           replace, taking nothing
 //   root:zbbs 0775 spool, root's 0600 dobbs.bat     refused: may be moved
 //   root:zbbs 0775 spool, mailer:zbbs 0640 dobbs    read
+//   root:zbbs 0775 spool, root's link ZIRI.BAT      refused: may be moved
 //   1777 /tmp, zatk's link ZIRI.BAT                 refused: another's link
 //   1777 /tmp, ZIRI.BAT with two names              replace, taking nothing
 //   zatk's 0755 dir, zatk's ZIRI.BAT                replace, taking its owner

@@ -2072,6 +2072,39 @@ TRUST_ROWS = [
         ["../spool", "IM", "3"], 75, DENIED_AT_OPEN,
         [Lists("spool", ["ZIRI.BAT"]), NoHidden()], needs="other-user",
         cause=cause_line(BATCH_OPEN, "../spool/ZIRI.BAT", MOVED_HERE)),
+    # Root's own link proves nothing there either: it may have been moved.
+    Row("another user renames root's link to root's 0600 node.cfg to "
+        "dobbs.bat in a root:zatk 0775 spool",
+        [SPOOL, Dir("out"), Dir("victim"),
+         File("victim/node.cfg", SECRET, 0o600),
+         Symlink("spool/nodes", "victim/node.cfg"),
+         Renamed("spool/dobbs.bat", "spool/nodes", by=OTHER)],
+        IM, 75, DENIED_AT_HANDOFF,
+        NO_SECRET + [Holds("victim/node.cfg", SECRET, 0o600, 0), NoHidden()],
+        needs="other-user", cwd="spool",
+        cause=cause_line(HANDOFF_OPEN, "dobbs.bat", MOVED_HERE)),
+    Row("another user renames root's link to root's 0644 file onto ZIRI.BAT "
+        "in a root:zatk 0775 spool",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), SPOOL] + VICTIM_DIR + [
+            Symlink("spool/conf", "victim/some.conf"),
+            Renamed("spool/ZIRI.BAT", "spool/conf", by=OTHER)],
+        ["../spool", "IM", "3"], 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("spool/ZIRI.BAT", "victim/some.conf"),
+                       Lists("spool", ["ZIRI.BAT"]), NoHidden()],
+        needs="other-user",
+        cause=cause_line(BATCH_OPEN, "../spool\\ZIRI.BAT", MOVED_HERE)),
+    Row("another user moves root's link to root's 0644 file into his own "
+        "sticky directory as ZIRI.BAT",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), SPOOL] + VICTIM_DIR + [
+            Dir("share", 0o1777, uid=OTHER),
+            Symlink("spool/conf", "victim/some.conf"),
+            Renamed("share/ZIRI.BAT", "spool/conf", by=OTHER)],
+        SHARE_IM, 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
+                       Lists("share", ["ZIRI.BAT"]), NoHidden()],
+        needs="other-user",
+        cause=cause_line(BATCH_OPEN, "../share\\ZIRI.BAT",
+                         "another user's link")),
     Row("root's 0664 batch in a root:zatk 0775 spool is replaced, taking "
         "nothing",
         [Dir("work"), File("work/dobbs.bat", HANDOFF), SPOOL,
