@@ -35,6 +35,8 @@ struct OutputFile {
   // Where the rename is refused (EBUSY: a mount point), the target itself
   // may be written instead.
   bool in_place_allowed = false;
+  // Permission bits a new file must not get.
+  unsigned forbidden_mode = 0;
   // In place: a second descriptor that cuts the file to nothing when the
   // run stops before it is whole.
   int keep = -1;

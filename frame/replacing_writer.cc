@@ -170,6 +170,7 @@ int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location) {
   out.copy_identity = copy_identity;
   out.name_straight = plan.name_straight;
   out.in_place_allowed = plan.in_place_allowed;
+  out.forbidden_mode = plan.forbidden_mode;
   int fd = -1;
   int err = host::CreateUnnamed(out.target.dirfd(), kNewFileMode, &fd);
   if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
@@ -231,6 +232,19 @@ void CloseReplacement(OutputFile& out, Location location) {
     // The batch itself, at once whole: nothing hidden to remove after.
     int err = host::NameUnnamedFile(fd, dirfd, out.target.name);
     if (err == EEXIST) StopWithRefusal(cause::kChanged, location);
+    // Nothing can name it: the batch is made under its own name and
+    // filled from it, as in place.
+    if (err == ENOENT) {
+      host::UniqueFd unnamed(fd);
+      out.fd = -1;
+      out.hold.reset();
+      OpenNewInPlace(out, out.forbidden_mode, location);
+      if (err = host::CopyContents(unnamed.get(), out.fd); err != 0) {
+        StopWithErrno(err, Transfer::kWrite, location);
+      }
+      CloseInPlace(out, location);
+      return;
+    }
     if (err != 0) FailReplacing(err, location);
     ForgetUnnamed(out);
     return;

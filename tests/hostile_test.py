@@ -2262,6 +2262,11 @@ FS_ROWS = [
         [Holds("out/ZIRI.BAT", BATCH, 0o644, 0), Lists("out", ["ZIRI.BAT"]),
          NoHidden()], needs="root-attributes",
         inject=("openat", "EOPNOTSUPP", CallHolding("O_TMPFILE"))),
+    Row("an append-only OUTDIR without a batch, nothing able to name a file "
+        "without a name",
+        HAND_OFF + [AppendOnly("out")], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, 0o644, 0), Lists("out", ["ZIRI.BAT"]),
+         NoHidden()], needs="root-attributes", inject=("linkat", "ENOENT")),
     Row("a batch with two names in an overlay's lower layer, without index",
         [Dir("work"), File("work/dobbs.bat", HANDOFF)] + OVERLAY,
         ["../ov/merged/out", "IM", "3"], 0, b"",
