@@ -6,9 +6,12 @@
 # replaced and replaced again, each time whole and with nothing else left in
 # the directory; on the full image the run stops at a write step with that
 # write's error number (fusefat reports a full image as EPERM: 75; ENOSPC
-# would be 61), the old batch kept. The image is unmounted whatever happens.
-# Skipped (77) where fusefat, mkfs.vfat or /dev/fuse is missing or the
-# mount fails.
+# would be 61), the old batch kept. The image is mounted in a mount
+# namespace of the test's own (unshare --mount --propagation private, in a
+# user namespace too where the test does not run as root), so no other
+# test sees it, and unmounted whatever happens. Skipped (77) where
+# fusefat, mkfs.vfat or /dev/fuse is missing, no such namespace can be
+# made or the mount fails.
 #
 # Usage: fat_test.sh ZIRI_BINARY
 set -u
@@ -23,6 +26,17 @@ ziri=$(realpath "$1")
 command -v fusefat >/dev/null || skip "fusefat is not installed"
 command -v mkfs.vfat >/dev/null || skip "mkfs.vfat is not installed"
 [ -c /dev/fuse ] || skip "/dev/fuse is missing"
+
+# Once more, in a mount namespace of its own.
+if [ "${ZIRI_FAT_OWN_NAMESPACE:-}" != 1 ]; then
+  own=(unshare --mount --propagation private)
+  [ "$(id -u)" -eq 0 ] || own=(unshare --user --map-root-user --mount
+    --propagation private)
+  command -v unshare >/dev/null || skip "unshare is not installed"
+  "${own[@]}" true 2>/dev/null ||
+    skip "no mount namespace of the test's own can be made here"
+  ZIRI_FAT_OWN_NAMESPACE=1 exec "${own[@]}" bash "$0" "$ziri"
+fi
 
 work=$(mktemp -d)
 mnt=$work/mnt

@@ -1,0 +1,77 @@
+# SPDX-FileCopyrightText: 2026 the ziri developers
+# SPDX-License-Identifier: MIT
+"""Standard streams that are closed, full or gone, file size limits, a
+report that stalls, FIFOs and a lease as the hand-off file, the umask."""
+from .fixtures import (ClosedStandard, Dir, Fifo, FifoWriter, File,
+                       FileSizeLimit, Inject, Leased, Lists, StderrGone,
+                       StderrStalled, StdoutClosed, StdoutFull, StdoutGone,
+                       Holds, Umask)
+from .harness import Reported, Row
+from .layouts import (BATCH, EMPTIED, HAND_OFF, HANDOFF, IM, NEW_BATCH, OLD,
+                      OLD_KEPT, SECOND_LINK, WITH_OLD)
+
+FIFO_HANDOFF = [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
+                File("out/ZIRI.BAT", OLD)]
+
+ROWS = [
+    # Writes into a pipe whose reader has gone are failed writes.
+    Row("the error report into a pipe without a reader",
+        HAND_OFF + [StderrGone()], ["nowhere", "IM", "3"], 76, None,
+        [Lists("work", ["dobbs.bat"]), Lists("out", [])]),
+    Row("a file size limit of 0, the report into a pipe without a reader",
+        WITH_OLD + [FileSizeLimit(0), StderrGone()], IM, 61, None, OLD_KEPT),
+    Row("a file size limit of 0", WITH_OLD + [FileSizeLimit(0)], IM, 61,
+        b"\nError 61 at pgm-ctr: 611\n", OLD_KEPT),
+    *[Row(f"{option} into {where}", [stream], [option], 1, None, cwd=".")
+      for where, stream in [("a full device", StdoutFull()),
+                            ("a pipe without a reader", StdoutGone())]
+      for option in ("--help", "--version")],
+    Row("the batch to CONS: into a pipe without a reader",
+        HAND_OFF + [StdoutGone()], ["CONS:", "IM", "3"], Reported(611),
+        after=[Lists("work", ["dobbs.bat"])]),
+
+    # An error stop puts the batch right before it reports: a report that
+    # stalls holds neither half a batch nor a hidden file, and SIGTERM ends
+    # the run. The batch goes out in one gathering write; a file size limit
+    # of 30 bytes lets it take lines 1 and 2, then the file is full at line
+    # 3's text.
+    Row("a failed write in place, the report into a full pipe",
+        SECOND_LINK + [FileSizeLimit(30), StderrStalled(EMPTIED)], IM, 143,
+        None, EMPTIED, timeout=5),
+    *[Row(f"a file size limit of {limit} bytes",
+          WITH_OLD + [FileSizeLimit(limit)], IM, 61,
+          f"\nError 61 at pgm-ctr: {location}\n".encode(), OLD_KEPT)
+      for limit, location in ((30, 631), (73, 632), (len(BATCH) - 1, 662))],
+    Row("a failed rename, the report into a full pipe",
+        WITH_OLD + [StderrStalled(OLD_KEPT), Inject("renameat", "EIO")], IM,
+        143, None, OLD_KEPT, timeout=5),
+
+    # A new batch never starts read-only.
+    Row("umask 277, run twice", HAND_OFF + [Umask(0o277)], IM, 0, b"",
+        [Holds("out/ZIRI.BAT", BATCH, 0o600), Lists("out", ["ZIRI.BAT"])],
+        runs=2),
+
+    # A FIFO as the hand-off file.
+    Row("a FIFO without a writer as the hand-off file", FIFO_HANDOFF, IM, 62,
+        b"\nError 62 at pgm-ctr: 203\n", OLD_KEPT, timeout=5),
+    Row("Ctrl+C while reading a FIFO whose writer never writes",
+        FIFO_HANDOFF + [FifoWriter("work/dobbs.bat", interrupt=True)], IM,
+        130, b"", OLD_KEPT, timeout=5),
+    Row("a FIFO whose writer sends a line ending in a lone CR, then waits",
+        [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
+         FifoWriter("work/dobbs.bat", HANDOFF.removesuffix(b"\n"))], IM, 0,
+        b"", NEW_BATCH, timeout=2),
+
+    # A hand-off file under a lease (a file server's oplock) is waited for.
+    Row("a hand-off file under another process's write lease",
+        HAND_OFF + [Leased("work/dobbs.bat")], IM, 0, b"", NEW_BATCH),
+
+    # Closed standard descriptors.
+    Row("descriptors 0, 1 and 2 closed", WITH_OLD + [ClosedStandard()], IM, 0,
+        None, NEW_BATCH),
+    Row("the batch to CONS: with standard output closed",
+        HAND_OFF + [StdoutClosed()], ["CONS:", "IM", "3"], Reported(611),
+        after=[Lists("work", ["dobbs.bat"])]),
+    Row("--help with standard output closed", [StdoutClosed()], ["--help"],
+        1, None, cwd="."),
+]
