@@ -234,6 +234,7 @@ TEST_F(WalkDosNameTest, ALinkSwappedForAFileBeforeItsReopenHasChanged) {
   g_swap_to = "plain";
   host::SystemCalls saved = host::SystemCallsForTesting();
   host::SystemCallsForTesting().openat = OpenAfterSwap;
+  NoteFailureName("");
   WalkedName walked;
   const auto error = WalkDosName("L", &walked);
   host::SystemCallsForTesting() = saved;
