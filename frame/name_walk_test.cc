@@ -3,6 +3,7 @@
 
 #include "frame/name_walk.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +12,17 @@
 #include <string>
 
 #include "frame/failure_detail.h"
+#include "host/fs.h"
 #include "tests/support/in_process.h"
 
 namespace ziri {
 namespace {
+
+// The cause line of a stop with `error` while the batch is opened.
+std::string CauseLine(ErrorNumber error) {
+  char line[kMaxCauseLine];
+  return std::string(line, FormatCauseLine(error, Location::kBatchOpen, line));
+}
 
 class WalkDosNameTest : public ::testing::Test {
  protected:
@@ -76,6 +84,19 @@ TEST_F(WalkDosNameTest, InASharedDirectoryOursWinsOverAPlantedSpelling) {
     chown((top / "d" + "/" + c.planted).c_str(), 60001, 60001);
     EXPECT_EQ(Resolve(top.path() + "/d/BBS"), top.path() + "/d/" + c.found);
   }
+}
+
+TEST_F(WalkDosNameTest, AnEntryLongerThanTheComponentIsNoMatch) {
+  // "OUT\ZIRI.BAT" is one entry's name here: its first bytes spell the
+  // component, and the rest of the name walked spells the rest of it.
+  mkdir((dir_ / "Out").c_str(), 0755);
+  mkdir((dir_ / "OUT\\ZIRI.BAT").c_str(), 0755);
+  mkdir((dir_ / "dobbs.bat.old").c_str(), 0755);
+  WriteFile(dir_ / "DOBBS.BA", "x");
+  ScopedWorkingDirectory cwd(dir_.path());
+  EXPECT_EQ(Resolve("OUT\\ZIRI.BAT"), "Out/ZIRI.BAT");
+  EXPECT_EQ(Resolve("dobbs.ba"), "DOBBS.BA");
+  EXPECT_EQ(Resolve("DOBBS.BAT"), "DOBBS.BAT");
 }
 
 TEST_F(WalkDosNameTest, SeparatorsDotsAndRoot) {
@@ -169,6 +190,61 @@ TEST_F(WalkDosNameTest, APathOfAnyLengthIsWalkedAndShownUpTo200Bytes) {
             ("d/" + long_name).substr(0, kMaxNameShown));
 }
 
+TEST_F(WalkDosNameTest, ALinksTargetIsSpeltAsItIs) {
+  // Only "/" separates a link's target; an absolute one begins the
+  // resolved path anew, wherever the link was.
+  ScopedWorkingDirectory cwd(dir_.path());
+  mkdir((dir_ / "a").c_str(), 0755);
+  mkdir((dir_ / "a/b").c_str(), 0755);
+  mkdir((dir_ / "sub").c_str(), 0755);
+  mkdir((dir_ / "d").c_str(), 0755);
+  symlink("a\\b", (dir_ / "OUT").c_str());
+  symlink((dir_ / "d").c_str(), (dir_ / "sub/ABS").c_str());
+  // No directory "a\b" here, though a/b is one.
+  Resolve("OUT\\ZIRI.BAT", ErrorNumber::kPathNotFound);
+  WalkedName walked;
+  ASSERT_EQ(WalkDosName("OUT", &walked), std::nullopt);
+  EXPECT_EQ(walked.name, "a\\b");
+  EXPECT_TRUE(walked.last_literal);
+  EXPECT_EQ(Resolve("SUB\\ABS\\ZIRI.BAT"), dir_.path() + "/d/ZIRI.BAT");
+}
+
+// Renames `g_swap_to` over `g_swap_from` in `g_swap_directory` once, just
+// before the first open of `g_swap_from` that does not follow a link: the
+// link that was looked up is a plain file when it is opened again.
+std::string g_swap_directory;
+std::string g_swap_from;
+std::string g_swap_to;
+int OpenAfterSwap(int dirfd, const char* path, int flags, unsigned mode) {
+  if (!g_swap_from.empty() && g_swap_from == path && (flags & O_NOFOLLOW)) {
+    rename((g_swap_directory + "/" + g_swap_to).c_str(),
+           (g_swap_directory + "/" + g_swap_from).c_str());
+    g_swap_from.clear();
+  }
+  return openat(dirfd, path, flags, static_cast<mode_t>(mode));
+}
+
+TEST_F(WalkDosNameTest, ALinkSwappedForAFileBeforeItsReopenHasChanged) {
+  ScopedWorkingDirectory cwd(dir_.path());
+  symlink("target", (dir_ / "L").c_str());
+  WriteFile(dir_ / "target", "x");
+  WriteFile(dir_ / "plain", "planted");
+  g_swap_directory = dir_.path();
+  g_swap_from = "L";
+  g_swap_to = "plain";
+  host::SystemCalls saved = host::SystemCallsForTesting();
+  host::SystemCallsForTesting().openat = OpenAfterSwap;
+  NoteFailureName("");
+  WalkedName walked;
+  const auto error = WalkDosName("L", &walked);
+  host::SystemCallsForTesting() = saved;
+  ASSERT_TRUE(g_swap_from.empty()) << "the link was never opened again";
+  EXPECT_EQ(error, ErrorNumber::kPathFileAccessError);
+  EXPECT_EQ(CauseLine(error.value_or(ErrorNumber::kPathFileAccessError)),
+            "ziri: opening the launch batch for writing: changed between the "
+            "check and the open\n");
+}
+
 TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
   ScopedWorkingDirectory cwd(dir_.path());
@@ -188,6 +264,32 @@ TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {
   symlink("OTHERS", (dir_ / "THIRD").c_str());
   lchown((dir_ / "THIRD").c_str(), 60002, 60002);
   Resolve("THIRD\\ZIRI.BAT", ErrorNumber::kPathFileAccessError);
+}
+
+TEST_F(WalkDosNameTest, BehindAnotherUsersLinkEveryFailureHasOneCause) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
+  // zatk's directory, reached through zatk's link: whatever goes wrong on
+  // the way is told as the link, never as what the walk met behind it.
+  ScopedWorkingDirectory cwd(dir_.path());
+  mkdir((dir_ / "z").c_str(), 0755);
+  WriteFile(dir_ / "z/file", "x");
+  symlink("loop", (dir_ / "z/loop").c_str());
+  chown((dir_ / "z").c_str(), 60001, 60001);
+  chown((dir_ / "z/file").c_str(), 60001, 60001);
+  lchown((dir_ / "z/loop").c_str(), 60001, 60001);
+  symlink("z", (dir_ / "OTHERS").c_str());
+  lchown((dir_ / "OTHERS").c_str(), 60001, 60001);
+  for (const char* name : {"OTHERS\\NODIR\\ZIRI.BAT", "OTHERS\\FILE\\ZIRI.BAT",
+                           "OTHERS\\LOOP\\ZIRI.BAT"}) {
+    SCOPED_TRACE(name);
+    NoteFailureName("");
+    WalkedName walked;
+    const auto error = WalkDosName(name, &walked);
+    EXPECT_EQ(error, ErrorNumber::kPathFileAccessError);
+    EXPECT_EQ(CauseLine(error.value_or(ErrorNumber::kPathFileAccessError)),
+              "ziri: opening the launch batch for writing: another user's "
+              "link\n");
+  }
 }
 
 }  // namespace

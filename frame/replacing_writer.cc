@@ -42,11 +42,11 @@ bool KeepsNoModes(int err) {
   FailOpeningForWriting(err, location);
 }
 
-// ".ziri-" with random letters and ".tmp": a name that nobody who may write
-// the directory can guess and take first.
-std::string RandomHiddenName() {
+}  // namespace
+
+std::string HiddenName(RandomSource random) {
   unsigned char bytes[kHiddenNameLetters];
-  if (host::RandomBytes(bytes, sizeof bytes) != 0) {
+  if (random(bytes, sizeof bytes) != 0) {
     // No random bytes from the kernel: the clock's nanoseconds, stirred.
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -68,13 +68,15 @@ std::string RandomHiddenName() {
   return std::string(name, sizeof name - 1);
 }
 
+namespace {
+
 // Calls `take(name)` with new hidden names until it does not answer EEXIST,
 // at most a fixed number of times, and keeps the name that it took.
 // Returns 0 or the errno.
 template <typename Take>
 int TakeHiddenName(OutputFile& out, Take take) {
   for (int attempt = 0; attempt < kMaxHiddenNameAttempts; ++attempt) {
-    std::string candidate = RandomHiddenName();
+    std::string candidate = HiddenName();
     int err = take(candidate);
     if (err == EEXIST) continue;
     if (err == 0) out.hidden = std::move(candidate);

@@ -7,9 +7,13 @@
 #ifndef ZIRI_FRAME_REPLACING_WRITER_H_
 #define ZIRI_FRAME_REPLACING_WRITER_H_
 
+#include <cstddef>
+#include <string>
+
 #include "frame/locations.h"
 #include "frame/output_file.h"
 #include "frame/write_plan.h"
+#include "host/fs.h"
 
 namespace ziri {
 
@@ -44,6 +48,14 @@ void CloseReplacement(OutputFile& out, Location location);
 
 // Removes a new file that was not put in place. For the end of a run.
 void DiscardReplacement(OutputFile& out);
+
+// Fills `size` bytes at `buffer`; returns 0 or the errno.
+using RandomSource = int (*)(void* buffer, std::size_t size);
+
+// ".ziri-" with twelve letters drawn from `random`'s bytes and ".tmp": a
+// name that nobody who may write the directory can guess and take first.
+// Where `random` fails, the clock's nanoseconds, stirred, stand in.
+std::string HiddenName(RandomSource random = host::RandomBytes);
 
 }  // namespace ziri
 

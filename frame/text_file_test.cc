@@ -5,13 +5,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "frame/run_end.h"
 #include "host/fs.h"
@@ -309,6 +313,212 @@ TEST_F(TextFileTest, WithoutUnnamedFilesAHiddenNamedFileIsUsed) {
   EXPECT_EQ(ReadFile(dir_ / g_taken_name), "someone else's");
   EXPECT_EQ(dir_.Entries(),
             (std::vector<std::string>{g_taken_name, "OUT.TXT"}));
+}
+
+// The system calls of the tests below: the unnamed file refused with
+// `unnamed_errno` (0: made as usual), every hidden name taken, the owner
+// refused; each write and gathering write notes whether SIGTERM was held
+// off, and gathering writes fail where `writev_errno` says.
+struct FakeCalls {
+  int unnamed_errno = 0;
+  bool every_name_taken = false;
+  bool owner_refused = false;
+  int writev_errno = 0;
+  int writes = 0;
+  int writes_with_signals_free = 0;
+};
+FakeCalls g_fake;
+
+int OpenAsFaked(int dirfd, const char* path, int flags, unsigned mode) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && g_fake.unnamed_errno != 0) {
+    errno = g_fake.unnamed_errno;
+    return -1;
+  }
+  if ((flags & O_EXCL) != 0 && g_fake.every_name_taken &&
+      std::string_view(path).starts_with(".ziri-")) {
+    errno = EEXIST;
+    return -1;
+  }
+  return openat(dirfd, path, flags, static_cast<mode_t>(mode));
+}
+
+int FchownAsFaked(int fd, uid_t uid, gid_t gid) {
+  if (g_fake.owner_refused) {
+    errno = EPERM;
+    return -1;
+  }
+  return fchown(fd, uid, gid);
+}
+
+void NoteSignalsHeld() {
+  ++g_fake.writes;
+  sigset_t now;
+  sigprocmask(SIG_BLOCK, nullptr, &now);
+  if (!sigismember(&now, SIGTERM)) ++g_fake.writes_with_signals_free;
+}
+
+ssize_t WriteAsFaked(int fd, const void* bytes, std::size_t size) {
+  NoteSignalsHeld();
+  return write(fd, bytes, size);
+}
+
+ssize_t WritevAsFaked(int fd, const iovec* pieces, int count) {
+  NoteSignalsHeld();
+  if (g_fake.writev_errno != 0) {
+    errno = g_fake.writev_errno;
+    return -1;
+  }
+  return writev(fd, pieces, count);
+}
+
+// Puts the fake calls in place for its lifetime, as `fake` says.
+class ScopedFakeCalls {
+ public:
+  explicit ScopedFakeCalls(const FakeCalls& fake)
+      : saved_(host::SystemCallsForTesting()) {
+    g_fake = fake;
+    host::SystemCalls& calls = host::SystemCallsForTesting();
+    calls.openat = OpenAsFaked;
+    calls.fchown = FchownAsFaked;
+    calls.write = WriteAsFaked;
+    calls.writev = WritevAsFaked;
+  }
+  ~ScopedFakeCalls() { host::SystemCallsForTesting() = saved_; }
+  ScopedFakeCalls(const ScopedFakeCalls&) = delete;
+  ScopedFakeCalls& operator=(const ScopedFakeCalls&) = delete;
+
+ private:
+  host::SystemCalls saved_;
+};
+
+unsigned long InodeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(TextFileTest, WhereTheDirectoryTakesNoNewFileTheOldIsWrittenInPlace) {
+  // A directory where no new entry may be made answers O_TMPFILE with
+  // EACCES, or with EPERM (append-only, or a security module's refusal):
+  // the batch, ours to trust, is written where it is.
+  for (int err : {EACCES, EPERM}) {
+    SCOPED_TRACE(strerror(err));
+    WriteFile(dir_ / "OUT.TXT", "old contents");
+    chmod((dir_ / "OUT.TXT").c_str(), 0640);
+    const unsigned long inode = InodeOf(dir_ / "OUT.TXT");
+    testing::RunOutcome outcome;
+    {
+      ScopedFakeCalls fake({.unnamed_errno = err});
+      outcome = WriteAll("out.txt", {"new"});
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.console;
+    EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "new\r\n");
+    EXPECT_EQ(InodeOf(dir_ / "OUT.TXT"), inode);
+    EXPECT_EQ(ModeOf(dir_ / "OUT.TXT"), 0640u);
+    EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OUT.TXT"}));
+  }
+}
+
+TEST_F(TextFileTest, WithoutUnnamedFilesTheNewFileEndsWithItsOwnMode) {
+  // The hidden named file is made 0600 and gets its mode at the close: the
+  // umask's for a new file, the old one's for a replacement.
+  struct {
+    std::string old_mode;  // Empty: no old file.
+    mode_t umask;
+    unsigned mode;
+  } const cases[] = {
+      {"", 022, 0644},
+      {"", 027, 0640},
+      {"0604", 077, 0604},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.old_mode + " umask " + std::to_string(c.umask));
+    if (!c.old_mode.empty()) {
+      WriteFile(dir_ / "OUT.TXT", "old");
+      chmod((dir_ / "OUT.TXT").c_str(), std::stoul(c.old_mode, nullptr, 8));
+    }
+    const mode_t mask = umask(c.umask);
+    testing::RunOutcome outcome;
+    {
+      ScopedFakeCalls fake({.unnamed_errno = EOPNOTSUPP});
+      outcome = WriteAll("out.txt", {"new"});
+    }
+    umask(mask);
+    EXPECT_EQ(outcome.status, 0) << outcome.console;
+    EXPECT_EQ(ModeOf(dir_ / "OUT.TXT"), c.mode);
+    EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OUT.TXT"}));
+    std::remove((dir_ / "OUT.TXT").c_str());
+  }
+}
+
+TEST_F(TextFileTest, EveryHiddenNameTakenIsToldSo) {
+  WriteFile(dir_ / "OUT.TXT", "old");
+  testing::RunOutcome outcome;
+  {
+    ScopedFakeCalls fake(
+        {.unnamed_errno = EOPNOTSUPP, .every_name_taken = true});
+    outcome = WriteAll("out.txt", {"new"});
+  }
+  EXPECT_EQ(outcome.console,
+            Report(outcome.status, 602,
+                   kBatchStep + " (OUT.TXT): no free hidden name"));
+  EXPECT_NE(outcome.status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "old");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OUT.TXT"}));
+}
+
+TEST_F(TextFileTest, WhereTheOwnerCannotBeSetBackNoHiddenFileStays) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
+  // Another user's batch in our directory lends the new one its owner; the
+  // system refuses it, and the batch is written in place instead.
+  WriteFile(dir_ / "OUT.TXT", "old contents");
+  chown((dir_ / "OUT.TXT").c_str(), 60001, 60001);
+  const unsigned long inode = InodeOf(dir_ / "OUT.TXT");
+  testing::RunOutcome outcome;
+  {
+    ScopedFakeCalls fake({.unnamed_errno = EOPNOTSUPP, .owner_refused = true});
+    outcome = WriteAll("out.txt", {"new"});
+  }
+  EXPECT_EQ(outcome.status, 0) << outcome.console;
+  EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "new\r\n");
+  EXPECT_EQ(InodeOf(dir_ / "OUT.TXT"), inode);
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OUT.TXT"}));
+}
+
+TEST_F(TextFileTest, ALockThatAnotherHoldsIsToldSo) {
+  WriteFile(dir_ / "OUT.TXT", "old contents");
+  link((dir_ / "OUT.TXT").c_str(), (dir_ / "other").c_str());
+  // A lock on another open file of it, as another process would hold.
+  const int held = open((dir_ / "other").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  auto outcome = WriteAll("out.txt", {"new"});
+  close(held);
+  EXPECT_EQ(
+      outcome.console,
+      Report(70, 602, kBatchStep + " (OUT.TXT): locked by another process"));
+  EXPECT_EQ(ReadFile(dir_ / "other"), "old contents");
+}
+
+TEST_F(TextFileTest, AnInPlaceFileIsWrittenWithTheSignalsHeldOff) {
+  // One gathering write, and piece by piece where it fails: a signal that
+  // ends the run meanwhile would leave part of the batch under every name.
+  for (int writev_errno : {0, EIO}) {
+    SCOPED_TRACE(writev_errno);
+    WriteFile(dir_ / "OUT.TXT", "old contents");
+    link((dir_ / "OUT.TXT").c_str(), (dir_ / "other").c_str());
+    testing::RunOutcome outcome;
+    FakeCalls seen;
+    {
+      ScopedFakeCalls fake({.writev_errno = writev_errno});
+      outcome = WriteAll("out.txt", {"@ECHO OFF", "WILDCAT /B 300 1"});
+      seen = g_fake;
+    }
+    EXPECT_EQ(outcome.status, 0) << outcome.console;
+    EXPECT_EQ(ReadFile(dir_ / "other"), "@ECHO OFF\r\nWILDCAT /B 300 1\r\n");
+    EXPECT_GE(seen.writes, writev_errno == 0 ? 2 : 6);
+    EXPECT_EQ(seen.writes_with_signals_free, 0);
+    std::remove((dir_ / "other").c_str());
+  }
 }
 
 TEST_F(TextFileTest, ASecondHardLinkIsWrittenInPlace) {

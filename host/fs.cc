@@ -24,8 +24,10 @@ int OpenAtSystemCall(int dirfd, const char* path, int flags, unsigned mode) {
   return openat(dirfd, path, flags, static_cast<mode_t>(mode));
 }
 
-SystemCalls g_calls = {
-    .write = ::write, .writev = ::writev, .openat = OpenAtSystemCall};
+SystemCalls g_calls = {.write = ::write,
+                       .writev = ::writev,
+                       .openat = OpenAtSystemCall,
+                       .fchown = ::fchown};
 
 void Fill(const struct statx& st, FileInfo* info) {
   info->is_directory = S_ISDIR(st.stx_mode);
@@ -301,7 +303,7 @@ int SetMode(int fd, unsigned mode) {
 
 int SetOwner(int fd, unsigned uid, unsigned gid) {
   return Retrying([=] {
-    return fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid));
+    return g_calls.fchown(fd, static_cast<uid_t>(uid), static_cast<gid_t>(gid));
   });
 }
 

@@ -189,6 +189,7 @@ struct SystemCalls {
   ssize_t (*write)(int fd, const void* bytes, std::size_t size);
   ssize_t (*writev)(int fd, const iovec* pieces, int count);
   int (*openat)(int dirfd, const char* path, int flags, unsigned mode);
+  int (*fchown)(int fd, uid_t uid, gid_t gid);
 };
 // The calls in use; a test may change them and must restore them.
 SystemCalls& SystemCallsForTesting();

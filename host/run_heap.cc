@@ -5,6 +5,8 @@
 // arena in static storage (untouched pages cost nothing), and only what
 // does not fit there from malloc. Linked into the program alone; an
 // instrumented build keeps the library's own, which a sanitizer checks.
+#include "host/run_heap.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -24,20 +26,10 @@ alignas(host::BumpArena::kAlignment) unsigned char g_memory[kArenaSize];
 // Ready before any constructor runs that might allocate.
 constinit host::BumpArena g_arena(g_memory, kArenaSize);
 
-void* FromMalloc(std::size_t size) {
-  for (;;) {
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
-}
-
 }  // namespace
 
 void* operator new(std::size_t size) {
-  if (void* block = g_arena.Allocate(size)) return block;
-  return FromMalloc(size);
+  return host::TakeBlock(g_arena, size, std::malloc);
 }
 
 void operator delete(void* block) noexcept {

@@ -5,6 +5,7 @@
 // earlier launch batch byte for byte and no temporary file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -203,6 +204,31 @@ TEST_F(FileFailuresTest, FullDiskIsError61AtTheStepThatFilledIt) {
                         "writing the CR LF of line 1 ({out}/ZIRI.BAT): " +
                             std::string(strerror(EFBIG)))},
                 {.working_directory = "", .file_size_limit = 10});
+}
+
+TEST(SharedDirectoryFailuresTest, AnotherUsersBatchIsRefusedBeforeAnythingIsMade) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  // zatk (60001) runs in a root-owned sticky directory that holds zvic's
+  // (60002) 0644 batch: zatk may make a file there but not write zvic's,
+  // which is told at the open, with nothing made.
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string shared = dir / "shared";
+  mkdir(shared.c_str(), 01777);
+  chmod(shared.c_str(), 01777);
+  WriteFile(shared + "/ZIRI.BAT", kOldBatch);
+  chown((shared + "/ZIRI.BAT").c_str(), 60002, 60002);
+  chmod((shared + "/ZIRI.BAT").c_str(), 0644);
+  WriteFile(dir / "dobbs.bat", "x 2400 y 7 /\r\n");
+  chmod((dir / "dobbs.bat").c_str(), 0644);
+  auto run = RunZiri({shared, "IM", "3"},
+                     {.working_directory = dir.path(), .user = 60001});
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(run.err, Report(75, 602,
+                            kOpenBatch + shared + "/ZIRI.BAT): " +
+                                std::string(strerror(EACCES))));
+  EXPECT_EQ(ReadFile(shared + "/ZIRI.BAT"), kOldBatch);
+  EXPECT_EQ(dir.Entries("shared"), (std::vector<std::string>{"ZIRI.BAT"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tests/support/run_ziri.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,6 +48,13 @@ ZiriRun RunProgram(const std::string& program,
       rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                    static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.user >= 0) {
+      const auto id = static_cast<uid_t>(options.user);
+      if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 ||
+          setresuid(id, id, id) != 0) {
+        _exit(126);
+      }
     }
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -21,6 +21,9 @@ struct ZiriRun {
 struct ZiriOptions {
   std::string working_directory;  // Empty: the test's own.
   long file_size_limit = -1;      // RLIMIT_FSIZE in bytes; -1: none.
+  // Runs as this user id, with it as the group too and no supplementary
+  // groups (a numeric id needs no account); -1: as the test. Needs root.
+  long user = -1;
 };
 
 // Runs `program` with `args` after the program name, as described above.

@@ -1,0 +1,71 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
+#include "frame/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/in_process.h"
+
+namespace ziri {
+namespace {
+
+// A source that hands out its bytes at most `per_read` at a time, as a
+// FIFO whose writer sends them in bursts, or a terminal line by line.
+struct Bursts {
+  std::string bytes;
+  std::size_t per_read;
+  std::size_t at = 0;
+  int reads = 0;
+};
+
+int ReadBurst(void* source, char* buffer, std::size_t size, std::size_t* got) {
+  auto* bursts = static_cast<Bursts*>(source);
+  ++bursts->reads;
+  const std::size_t n =
+      std::min({size, bursts->per_read, bursts->bytes.size() - bursts->at});
+  std::memcpy(buffer, bursts->bytes.data() + bursts->at, n);
+  bursts->at += n;
+  *got = n;
+  return 0;
+}
+
+TEST(LineReaderTest, ALineGoesOnAcrossShortReadsUntilItsEnd) {
+  struct {
+    std::string bytes;
+    std::vector<std::string> lines;  // Read before error 62 ends them.
+  } const rows[] = {
+      {"x 2400 y 7 /None\r\n", {"x 2400 y 7 /None"}},
+      {"x 2400 y 7 /None", {"x 2400 y 7 /None"}},
+      {"abc\r\ndef\r\n", {"abc", "def"}},
+      // A CR at the end of one read and its LF at the start of the next
+      // are one line end.
+      {"ab\r\ncd\r\r\nef", {"ab", "cd", "", "ef"}},
+      {"abcdefghijklmnopqrstuvwxyz\n\n", {"abcdefghijklmnopqrstuvwxyz", ""}},
+      {"abc\x1A"
+       "def\r\n",
+       {"abc"}},
+  };
+  for (std::size_t per_read : {1u, 2u, 3u, 5u}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.bytes + " read " + std::to_string(per_read) +
+                   " at a time");
+      Bursts bursts{row.bytes, per_read};
+      LineReader reader(ReadBurst, &bursts);
+      std::vector<std::string> lines;
+      auto outcome = CaptureRun([&] {
+        for (;;) lines.emplace_back(reader.ReadLine(Location::kImHandoffRead));
+      });
+      EXPECT_EQ(lines, row.lines);
+      EXPECT_EQ(outcome.status, 62);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ziri

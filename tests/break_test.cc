@@ -1,0 +1,124 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
+// Ctrl+C while the hand-off file is read, end to end, with standard input
+// a terminal: the run ends at once, and what was typed ahead is not left
+// for the shell that runs next.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "tests/support/end_to_end.h"
+
+namespace ziri {
+namespace {
+
+constexpr char kTyped[] = "rm -rf typed-ahead\n";
+
+void Sleep10Ms() {
+  const timespec moment = {0, 10'000'000};
+  nanosleep(&moment, nullptr);
+}
+
+// True once ziri, started as `child`, holds `path` open, within `seconds`
+// (before the exec the child holds the test's own descriptors).
+bool OpenedWithin(pid_t child, const std::string& path, int seconds) {
+  const std::string proc = "/proc/" + std::to_string(child);
+  const std::string fds = proc + "/fd/";
+  for (int tries = 0; tries < seconds * 100; ++tries) {
+    if (ReadFile(proc + "/comm") != "ziri\n") {
+      Sleep10Ms();
+      continue;
+    }
+    for (int fd = 3; fd < 16; ++fd) {
+      char target[4096];
+      const ssize_t n =
+          readlink((fds + std::to_string(fd)).c_str(), target, sizeof target);
+      if (n > 0 && std::string(target, n) == path) return true;
+    }
+    Sleep10Ms();
+  }
+  return false;
+}
+
+// The wait status of `child`, killed where it has not ended within
+// `seconds`.
+int WaitWithin(pid_t child, int seconds) {
+  int status = 0;
+  for (int tries = 0; tries < seconds * 100; ++tries) {
+    if (waitpid(child, &status, WNOHANG) == child) return status;
+    Sleep10Ms();
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(BreakTest, CtrlCDuringTheHandoffReadDiscardsTypedAheadInput) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    GTEST_SKIP() << "no pseudo terminal";
+  }
+  const std::string terminal = ptsname(master);
+  TempDir dir;
+  mkdir((dir / "out").c_str(), 0755);
+  // A FIFO whose writer is silent: the read waits.
+  ASSERT_EQ(mkfifo((dir / "dobbs.bat").c_str(), 0600), 0);
+  // A writer that stays silent, there before ziri opens it.
+  const int writer =
+      open((dir / "dobbs.bat").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The terminal becomes the controlling one of a session of its own,
+    // and ziri its foreground job, where Ctrl+C is not ignored.
+    setsid();
+    signal(SIGINT, SIG_DFL);
+    const int in = open(terminal.c_str(), O_RDWR);
+    const int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0 || dup2(in, 0) < 0 || dup2(null, 1) < 0 ||
+        dup2(null, 2) < 0 || chdir(dir.path().c_str()) != 0) {
+      _exit(126);
+    }
+    execl(ZIRI_PATH, ZIRI_PATH, "out", "IM", "3", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // From the open of the hand-off file on, Ctrl+C ends the run.
+  if (!OpenedWithin(child, dir / "dobbs.bat", 10)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    FAIL() << "ziri never opened the hand-off file";
+  }
+  ASSERT_EQ(write(master, kTyped, sizeof kTyped - 1),
+            static_cast<ssize_t>(sizeof kTyped - 1));
+  // The line reaches the terminal's input queue on its own time.
+  const int peek =
+      open(terminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(peek, 0);
+  pollfd typed = {peek, POLLIN, 0};
+  ASSERT_EQ(poll(&typed, 1, 5000), 1) << "the typed line never arrived";
+  kill(child, SIGINT);
+  const int status = WaitWithin(child, 10);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  char left[64];
+  EXPECT_EQ(read(peek, left, sizeof left), -1) << "typed-ahead input left";
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(dir.Entries("out"), std::vector<std::string>{});
+  close(peek);
+  close(writer);
+  close(master);
+}
+
+}  // namespace
+}  // namespace ziri
