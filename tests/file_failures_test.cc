@@ -206,7 +206,8 @@ TEST_F(FileFailuresTest, FullDiskIsError61AtTheStepThatFilledIt) {
                 {.working_directory = "", .file_size_limit = 10});
 }
 
-TEST(SharedDirectoryFailuresTest, AnotherUsersBatchIsRefusedBeforeAnythingIsMade) {
+TEST(SharedDirectoryFailuresTest,
+     AnotherUsersBatchIsRefusedBeforeAnythingIsMade) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   // zatk (60001) runs in a root-owned sticky directory that holds zvic's
   // (60002) 0644 batch: zatk may make a file there but not write zvic's,
