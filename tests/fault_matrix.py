@@ -830,8 +830,14 @@ def signal_name(sig):
 
 
 def no_core():
-    """A run ended by SIGSEGV or SIGQUIT leaves no core file."""
+    """A run ended by SIGSEGV or SIGQUIT leaves no core file; it starts with
+    every signal it is sent at its default, as a run under nohup or from a
+    background job would not (a signal ignored at the start stays
+    ignored)."""
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    for sig in range(1, signal.SIGRTMAX + 1):
+        if sig not in (signal.SIGKILL, signal.SIGSTOP, 32, 33):
+            signal.signal(sig, signal.SIG_DFL)
 
 
 def held_at(calls, pick, action):
