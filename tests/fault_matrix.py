@@ -22,26 +22,37 @@ traced a second time with every writev failing, and each of those writes
 is then failed on its own (or made to take nothing). A file size limit at
 the first and at the last byte of each piece makes the kernel take the
 batch up to that byte and refuse the rest, which a run must report at the
-step of the piece holding that byte, as a full disk. A run whose earlier
-listing of the current directory kept OUTDIR's spelling is also traced
-with that spelling gone when it is opened, so that the directory is listed
-anew and the spelling found there is looked up.
+step of the piece holding that byte, as a full disk. OUTDIR is on disk as
+"out", which a run opens, after its DOS spelling, with no listing of the
+current directory right before (the spelling is the one the listing made
+for the hand-off file found): that run is also traced with that spelling
+gone when it is opened, so that the directory is listed anew and the
+spelling found there is looked up.
 
 The table STEPS says, for each kind of call and the arguments it is made
-with (the descriptor it works on, the name it names and how that spelling
-was found, its flags), which step of the program makes it, and which
-failures the program rightly works around. Each run must either succeed
-with the whole new batch (a failure worked around) or stop with the error
-number that the errno means, at that step's location, and leave the old
-batch byte for byte (in place: the old batch or an empty one, never a
-part) and no temporary file. A call made after the batch is in place must
-never fail the run. A traced call that no row of the table describes fails
-the matrix: the table is to say where it belongs.
+with (the descriptor it works on, the name it names, whether the listing of
+that directory came right before, its flags), which step of the program
+makes it, and which failures the program rightly works around. All of it is
+read from the trace and from what the test put on disk, never from a copy
+of what the program keeps. Each run is judged by what its user sees: it
+succeeds with the whole new batch (a failure worked around), or it stops
+with the error number that the errno means, at that step's location, with
+a cause line that names that step and the name the run was at (the
+batch's as the command gave it while it is looked for, the path found once
+it is), and it leaves the old batch byte for byte (in place, from the
+call that empties it on: the old batch or an empty one, never a part) and
+no hidden file. A call made after the batch is in place must never fail the
+run. A traced call that no row of the table describes fails the matrix:
+the table is to say where it belongs.
 
-The signal runs know the run is held up in the batch's writev by this
-machine's number of writev, from ausyscall or from <sys/syscall.h> through
-the C compiler ($CC, else cc); where neither tells it they are skipped,
-and the test then reports itself skipped unless something failed.
+Signals are sent while the batch's writev is held up, replacing, named
+and in place; while a write is held up in place piece by piece, with the
+first line written; and while the writev of a named hidden file for
+another user's batch is held up. The signal runs know the run is held up
+there by this machine's number of that call, from ausyscall or from
+<sys/syscall.h> through the C compiler ($CC, else cc); where neither tells
+it they are skipped, and the test then reports itself skipped unless
+something failed.
 
 Usage: fault_matrix.py ZIRI_BINARY
 """
@@ -143,15 +154,20 @@ PIECE = "the step of the piece written"
 
 # Owner and group of another user's batch.
 OTHER_ID = 60001
+# What the test puts on disk, in the current directory: the hand-off file
+# and OUTDIR, spelt as the command names them; the batch and, in place, a
+# second name of it.
+HANDOFF_FILE = "dobbs.bat"
+OUT_DIR = "out"
 HANDOFF_NAME = r"(?i)dobbs\.bat"
 HIDDEN_NAME = r"\.ziri-[a-z]{12}\.tmp"
 NEW_FILE = ("unnamed", "named")  # The new batch, before it is in place.
 BATCH_FILE = NEW_FILE + ("in place",)
-# How the spelling of a name looked up in a directory was found, by the
-# calls before it there: as the run spells it; KEPT, from a listing of the
-# directory made earlier for another name, once the asked spelling was
-# not found; LISTED, from a listing made right before.
-ASKED, KEPT, LISTED = "asked", "kept", "listed"
+# The name a cause line gives: the hand-off file's; the batch's as the
+# command gave it while it is looked for; the path found, once it is.
+SHOWN_HANDOFF = HANDOFF_FILE.encode()
+SHOWN_ASKED = OUT_DIR.encode() + b"\\ZIRI.BAT"
+SHOWN_FOUND = OUT_DIR.encode() + b"/ZIRI.BAT"
 
 
 class Row(NamedTuple):
@@ -171,13 +187,16 @@ class Row(NamedTuple):
     gives: str = None
     # The batch is in place once the call succeeded.
     ends: bool = False
-    # How the name's spelling was found (ASKED, KEPT or LISTED), one of
-    # several, or None for any.
-    spelt: object = None
+    # The call follows a listing of the directory it names a name in, with
+    # no lookup there between (True), or not (False); None for either.
+    fresh: bool = None
     # Errnos injected into this call besides those of its kind.
     also: tuple = ()
     # The row matches only once a call of this kind was made before.
     after: str = None
+    # The call looks the batch's name up: a failure names it as the command
+    # gave it, not as found.
+    walk: bool = False
 
 
 STEPS = [
@@ -194,24 +213,25 @@ STEPS = [
     # A directory listed to find a name's spelling. Where it may not be
     # listed, the upper- and lower-cased spellings are looked up one by one.
     Row("open", None, r"\.", ("O_DIRECTORY", "!O_PATH"), LOOKUP,
-        {"EACCES": OK}, gives="listing"),
-    Row("list", "listing", "", (), LOOKUP, {}),
+        {"EACCES": OK}, gives="listing", walk=True),
+    Row("list", "listing", "", (), LOOKUP, {}, walk=True),
     # The entries are all read: a close that fails changes nothing.
-    Row("close", "listing", "", (), LOOKUP, {"EIO": OK, "EINTR": OK}),
+    Row("close", "listing", "", (), LOOKUP, {"EIO": OK, "EINTR": OK},
+        walk=True),
 
     # OUTDIR, entered and held; the batch looked up and judged in it.
-    # Not found as spelt, or by the spelling that the listing made for the
-    # hand-off file kept: looked for further (a kept spelling in a listing
-    # made anew). Gone right after the listing that found it: it does not
-    # exist.
+    # OUTDIR is on disk (as "out"): a spelling of it not found, where no
+    # listing came right before, is looked for further (in a listing made
+    # anew). Not found right after the listing that gave its spelling, it
+    # does not exist.
     Row("open", "cwd", "(?i)out", ("O_PATH", "O_DIRECTORY"), 602,
-        {"ENOENT": OK}, gives="directory", spelt=(ASKED, KEPT)),
+        {"ENOENT": OK}, gives="directory", fresh=False, walk=True),
     Row("open", "cwd", "(?i)out", ("O_PATH", "O_DIRECTORY"), 602, {},
-        gives="directory", spelt=LISTED),
+        gives="directory", fresh=True, walk=True),
     # Its status and the directory's tell the attributes (statx): where that
     # is missing or refused, fstatat and fstat tell the rest.
     Row("stat", "directory", "ZIRI.BAT", (), 602,
-        {"ENOSYS": OK, "EPERM": OK}, also=("ENOSYS", "EPERM")),
+        {"ENOSYS": OK, "EPERM": OK}, also=("ENOSYS", "EPERM"), walk=True),
     # Gone since the walk: looked up and planned once more; gone again, it
     # changed.
     Row("access", "directory", "ZIRI.BAT", (), 602, {"ENOENT": OK,
@@ -302,14 +322,14 @@ def prepare(root, in_place, owner=None):
     work = os.path.join(root, "work")
     if os.path.exists(work):
         shutil.rmtree(work)
-    os.makedirs(os.path.join(work, "out"))
-    with open(os.path.join(work, "dobbs.bat"), "wb") as f:
+    os.makedirs(os.path.join(work, OUT_DIR))
+    with open(os.path.join(work, HANDOFF_FILE), "wb") as f:
         f.write(HANDOFF)
-    batch = os.path.join(work, "out", "ZIRI.BAT")
+    batch = os.path.join(work, OUT_DIR, "ZIRI.BAT")
     with open(batch, "wb") as f:
         f.write(OLD_BATCH)
     if in_place:
-        os.link(batch, os.path.join(work, "out", "LINK.BAT"))
+        os.link(batch, os.path.join(work, OUT_DIR, "LINK.BAT"))
     if owner:
         os.chown(batch, *owner)
         os.chmod(batch, 0o664)
@@ -317,7 +337,7 @@ def prepare(root, in_place, owner=None):
 
 
 def entries_and_batch(work):
-    out_dir = os.path.join(work, "out")
+    out_dir = os.path.join(work, OUT_DIR)
     with open(os.path.join(out_dir, "ZIRI.BAT"), "rb") as f:
         return sorted(os.listdir(out_dir)), f.read()
 
@@ -345,7 +365,15 @@ class Call(NamedTuple):
     expected: dict  # errno name -> OK or the error number.
     what: str  # The traced line.
     row: Row = None  # The row of STEPS that describes it.
-    spelt: str = None  # How the spelling of the name it names was found.
+    entry: str = ""  # The name it names, as spelt.
+    # It follows a listing of the directory it names `entry` in, with no
+    # lookup there between.
+    fresh: bool = False
+    # The name a cause line gives where it fails the run.
+    shown: bytes = None
+    # The batch is being emptied in place: the call empties it, or comes
+    # after.
+    emptied: bool = False
 
 
 def piece_step(at, data, whole):
@@ -361,22 +389,23 @@ def piece_step(at, data, whole):
     return None
 
 
-class Tracker:
-    """Follows a traced run: what each descriptor is, how much of the batch
-    has been written, the step of the name last looked up in each
-    directory, how each name's spelling was found there, and whether the
-    batch is in place."""
+class Trace:
+    """A traced run read call by call: what each descriptor is, how many
+    bytes of the batch each has taken, the step of the name last looked up
+    in each directory, the directories whose listing was the last thing
+    done in them, whether the batch was emptied in place and whether it is
+    in place. Only the calls tell it; it keeps nothing of what the program
+    may have learnt from them."""
 
     def __init__(self):
         self.roles = {"AT_FDCWD": "cwd"}
         self.offsets = {}
         self.looked_up = {}
         self.steps = {}  # descriptor -> the step it was opened for
-        # directory -> LISTED right after its listing, else the name last
-        # looked up in it (in lower case) and the errno it got, if any.
-        self.last = {}
-        self.listed = set()  # Directories listed so far.
         self.lists = {}  # listing descriptor -> the directory it lists
+        # Directories whose listing was closed with no lookup in them since.
+        self.just_listed = set()
+        self.emptied = False
         self.done = False
         self.kinds_seen = set()
 
@@ -387,27 +416,18 @@ class Tracker:
     def directory(first):
         return "AT_FDCWD" if first.startswith('"') else first
 
-    def spelling(self, first, name):
-        """ASKED, KEPT or LISTED for a lookup of `name` in `first`."""
-        last = self.last.get(self.directory(first))
-        if last == LISTED:
-            return LISTED
-        if last == (name.lower(), "ENOENT") and (
-                self.directory(first) in self.listed):
-            return KEPT
-        return ASKED
+    def fresh(self, first):
+        return self.directory(first) in self.just_listed
 
     def match(self, kind, first, name, tokens):
         on = self.role(first)
-        spelt = self.spelling(first, name)
+        fresh = self.fresh(first)
         for row in STEPS:
             ons = row.on if isinstance(row.on, tuple) else (row.on,)
-            spellings = row.spelt if isinstance(row.spelt, tuple) else (
-                row.spelt,)
             if (row.kind == kind and (row.on is None or on in ons)
                     and (row.after is None or row.after in self.kinds_seen)
                     and re.fullmatch(row.name, name)
-                    and (row.spelt is None or spelt in spellings)
+                    and (row.fresh is None or row.fresh == fresh)
                     and all((f[1:] not in tokens) if f.startswith("!")
                             else (f in tokens) for f in row.flags)):
                 return row
@@ -423,20 +443,22 @@ class Tracker:
         return piece_step(self.offsets.get(first, 0), data,
                           row.kind == "writev")
 
-    def follow(self, row, first, step, result, errno_name, name):
+    def follow(self, row, first, step, result):
         if row.name not in ("", r"\."):
             self.looked_up[first] = step
-            self.last[self.directory(first)] = (name.lower(), errno_name)
+            self.just_listed.discard(self.directory(first))
         if row.kind in ("write", "writev") and result.isdigit():
             self.offsets[first] = self.offsets.get(first, 0) + int(result)
+        if row.kind == "truncate" and self.role(first) == "in place" and (
+                result == "0"):
+            self.emptied = True
         if row.kind == "close":
             self.roles.pop(first, None)
             self.steps.pop(first, None)
-            self.last.pop(first, None)
+            self.just_listed.discard(first)
             listed = self.lists.pop(first, None)
             if listed is not None:
-                self.listed.add(listed)
-                self.last[listed] = LISTED
+                self.just_listed.add(listed)
         if row.gives and result.isdigit():
             self.roles[result] = row.gives
             self.steps[result] = step
@@ -448,6 +470,14 @@ class Tracker:
         self.kinds_seen.add(row.kind)
 
 
+def shown_name(row, step):
+    """The name a cause line gives for a failure of `row`'s call at
+    `step`."""
+    if step < 600:
+        return SHOWN_HANDOFF
+    return SHOWN_ASKED if row.walk else SHOWN_FOUND
+
+
 def classify(trace_lines):
     """Returns the calls to inject, and the traced lines that no row of
     STEPS describes."""
@@ -455,7 +485,7 @@ def classify(trace_lines):
     calls = []
     unknown = []
     started = False
-    tracker = Tracker()
+    trace = Trace()
     for line in trace_lines:
         m = LINE.match(line)
         if not m:
@@ -477,13 +507,13 @@ def classify(trace_lines):
         entry = "" if kind in ("read", "write", "writev") or not data else (
             data[0].decode("latin-1"))
         tokens = set(re.findall(r"\w+", args))
-        if tracker.done:
+        if trace.done:
             # After the batch is in place nothing may fail the run.
             calls.append(Call(name, counts[name], None,
                               {e: OK for e in INJECT[kind]}, what))
             continue
-        row = tracker.match(kind, first, entry, tokens)
-        step = tracker.step_of(row, first, data) if row else None
+        row = trace.match(kind, first, entry, tokens)
+        step = trace.step_of(row, first, data) if row else None
         if step is None:
             unknown.append(what)
             continue
@@ -492,8 +522,9 @@ def classify(trace_lines):
             # The answer it gets anyway: the run goes as it does normally.
             expected[normal_errno] = OK
         calls.append(Call(name, counts[name], step, expected, what, row,
-                          tracker.spelling(first, entry)))
-        tracker.follow(row, first, step, result, normal_errno, entry)
+                          entry, trace.fresh(first), shown_name(row, step),
+                          trace.emptied or row.kind == "truncate"))
+        trace.follow(row, first, step, result)
     return calls, unknown
 
 
@@ -545,6 +576,11 @@ class Way(NamedTuple):
     def args(self):
         return [arg for held in self.held for arg in held.args()]
 
+    def entries(self):
+        """The entries the batch's directory is to hold after a run: the
+        batch, and in place its second name; never a hidden file."""
+        return ["LINK.BAT", "ZIRI.BAT"] if self.in_place else ["ZIRI.BAT"]
+
     def piece_by_piece(self):
         return self._replace(label=f"{self.label}, piece by piece",
                              held=self.held + (PIECE_BY_PIECE,),
@@ -572,35 +608,65 @@ def injection_args(way, name, action, when):
 
 
 def owner_kept(work, owner):
-    st = os.stat(os.path.join(work, "out", "ZIRI.BAT"))
+    st = os.stat(os.path.join(work, OUT_DIR, "ZIRI.BAT"))
     return not owner or (st.st_uid, st.st_gid) == owner
 
 
-def judge(row, way, work, status, err, outcome, step):
-    """The failures of a run that was to end with `outcome` (OK, or the
-    error number) at `step`."""
+class Ending(NamedTuple):
+    """What the user of a run is to see at its end: its status (0, or the
+    error number); where it stops, the report's step and the name its cause
+    line gives; the batch, one of `batches`."""
+    status: int
+    step: object = None
+    name: bytes = None
+    batches: tuple = (NEW_BATCH,)
+
+
+SUCCESS = Ending(0)
+BATCH_NAMES = {OLD_BATCH: "the old batch", NEW_BATCH: "the new batch",
+               b"": "empty"}
+
+
+def left_after_stop(emptied):
+    """The batches a stop may leave: the old one whole; where it was
+    emptied in place already, the old one or an empty one."""
+    return (OLD_BATCH, b"") if emptied else (OLD_BATCH,)
+
+
+def ending_of(call, outcome):
+    if outcome == OK:
+        return SUCCESS
+    return Ending(outcome, call.step, call.shown,
+                  left_after_stop(call.emptied))
+
+
+def judge(row, way, work, status, err, want):
+    """The failures of a run that was to end as `want` says."""
     failures = []
     entries, batch = entries_and_batch(work)
-    want_entries = ["LINK.BAT", "ZIRI.BAT"] if way.in_place else ["ZIRI.BAT"]
-    if entries != want_entries:
+    if entries != way.entries():
         failures.append(f"{row}: left {entries}")
     if not owner_kept(work, way.owner):
         failures.append(f"{row}: the batch no longer belongs to {way.owner}")
-    if outcome == OK:
-        if status != 0 or err or batch != NEW_BATCH:
+    if want.status == 0:
+        if status != 0 or err:
             failures.append(f"{row}: expected success, got status "
                             f"{status} {err!r}")
-        return failures
-    report = f"\nError {outcome} at pgm-ctr: {step}\n"
-    got, line = split_report(err.encode("latin-1"))
-    if status != outcome or got != report.encode():
-        failures.append(f"{row}: expected {report!r} status {outcome}, got "
-                        f"{err!r} status {status}")
-    elif isinstance(why := cause_parts(got, line), str):
-        failures.append(f"{row}: {why}")
-    allowed = [OLD_BATCH, b""] if way.in_place else [OLD_BATCH]
-    if batch not in allowed:
-        failures.append(f"{row}: the batch is {batch[:40]!r}...")
+    else:
+        report = f"\nError {want.status} at pgm-ctr: {want.step}\n"
+        got, line = split_report(err.encode("latin-1"))
+        if status != want.status or got != report.encode():
+            failures.append(f"{row}: expected {report!r} status "
+                            f"{want.status}, got {err!r} status {status}")
+        elif isinstance(parts := cause_parts(got, line), str):
+            failures.append(f"{row}: {parts}")
+        elif parts[0] != want.name:
+            failures.append(f"{row}: the cause line names {parts[0]!r}, "
+                            f"expected {want.name!r}")
+    if batch not in want.batches:
+        expected = " or ".join(BATCH_NAMES[b] for b in want.batches)
+        failures.append(f"{row}: the batch is {batch[:40]!r}..., expected "
+                        f"{expected}")
     return failures
 
 
@@ -610,10 +676,10 @@ def normal_calls(ziri, root, way):
     work = prepare(root, way.in_place, way.owner)
     trace = os.path.join(root, "trace")
     status, err = run(ziri, work, STRINGS + way.args(), trace)
-    entries, batch = entries_and_batch(work)
-    if (status != 0 or err or batch != NEW_BATCH
-            or not owner_kept(work, way.owner)):
-        return None, f"{way.label}: the normal run failed: {status} {err!r}"
+    failed = judge(f"{way.label}: the normal run", way, work, status, err,
+                   SUCCESS)
+    if failed:
+        return None, "; ".join(failed)
     with open(trace, encoding="latin-1") as f:
         return classify(f.read().splitlines()), None
 
@@ -640,7 +706,8 @@ def matrix(ziri, root, way):
             injected += 1
             row = (f"{way.label}: {call.name} #{when} {errno_name} "
                    f"({call.what})")
-            failures += judge(row, way, work, status, err, outcome, call.step)
+            failures += judge(row, way, work, status, err,
+                              ending_of(call, outcome))
     return failures, injected
 
 
@@ -649,54 +716,74 @@ def size_limit_runs(ziri, root, way):
     last byte of each piece, and at its whole size. The kernel takes the
     bytes before the limit, a short writev, and refuses the next call
     (EFBIG; SIGXFSZ is ignored): a full disk at the step of the piece that
-    holds the byte at the limit. The whole batch fits its own size."""
+    holds the byte at the limit, naming the batch found. The whole batch
+    fits its own size. In place the batch is emptied before it is
+    written."""
     failures = []
-    limits = [(len(NEW_BATCH), OK, None)]
+    limits = [(len(NEW_BATCH), SUCCESS)]
     start = 0
+    left = left_after_stop(way.in_place)
     for piece, step in PIECES:
-        limits += [(start, 61, step), (start + len(piece) - 1, 61, step)]
+        for limit in (start, start + len(piece) - 1):
+            limits.append((limit, Ending(61, step, SHOWN_FOUND, left)))
         start += len(piece)
-    for limit, outcome, step in limits:
+    for limit, want in limits:
         work = prepare(root, way.in_place, way.owner)
         status, err = run(ziri, work, way.args(), file_size=limit)
         failures += judge(f"{way.label}: a file size limit of {limit} bytes",
-                          way, work, status, err, outcome, step)
+                          way, work, status, err, want)
     return failures, len(limits)
 
 
-def signal_runs(ziri, root, ways, writev_number):
-    """Signals while the batch is written (its writev is held up) in each of
-    `ways`: replacing, named, in place. SIGINT and SIGPIPE change nothing;
-    every other signal ends the run by that signal. The batch is then old
-    (replaced: the new one never got in place) or whole (in place: signals
-    wait until it is closed), never half, and no temporary file is left,
-    SIGKILL included where the new file has no name. Signals 32 and 33,
-    which the C library keeps for itself and lets no handler take, wait
-    while a named file exists, so the batch is whole there too. A SIGSEGV
-    sent by another process ends the run like any other signal."""
+class SignalWay(NamedTuple):
+    """A way of writing whose run is held up while it writes the batch:
+    strace holds the `call` (writev or write) at its `when`-th time, long
+    enough for a signal to be sent. `whole` says which ending signals leave
+    the new batch whole, as they wait until it is in place: "every" (in
+    place: writing is not cut short), "library" (signals 32 and 33 wait
+    while a named hidden file exists) or "none"; the rest leave the old
+    batch."""
+    way: object
+    call: str
+    when: int
+    whole: str
+
+
+def signal_runs(ziri, root, signal_ways, numbers):
+    """Signals while the batch is written, in each of `signal_ways`. SIGINT
+    and SIGPIPE change nothing; every other signal ends the run by that
+    signal. The batch is then old (replaced: the new one never got in
+    place) or whole (where the signal waits), never a part, it keeps its
+    owner, and no hidden file is left, SIGKILL included where the new file
+    has no name. Signals 32 and 33, which the C library keeps for itself
+    and lets no handler take, wait while a named file exists. A SIGSEGV
+    sent by another process ends the run like any other signal. `numbers`
+    gives this machine's number of each call held."""
     failures = []
     library = [32, 33]
     ending = [signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
               signal.SIGUSR2, signal.SIGALRM, signal.SIGKILL, signal.SIGSEGV,
               signal.SIGSTKFLT, signal.SIGRTMIN + 2] + library
-    replace, named, in_place = ways
     runs = 0
-    for way in ways:
+    for held in signal_ways:
+        way = held.way
         for sig in [signal.SIGINT, signal.SIGPIPE] + ending:
-            if way != replace and sig == signal.SIGKILL:
+            if held.whole != "none" and sig == signal.SIGKILL:
                 # SIGKILL leaves a named file behind and cuts an in-place
                 # write short: nothing can catch it.
                 continue
-            work = prepare(root, way.in_place)
+            work = prepare(root, way.in_place, way.owner)
             cmd = ["strace", "-qq", "-o", os.devnull] + way.args() + [
-                "-e", "inject=writev:delay_enter=1500000:when=1", ziri,
-                "out", "IM", "3"]
+                "-e", f"inject={held.call}:delay_enter=1500000:"
+                f"when={held.when}", ziri, "out", "IM", "3"]
             p = subprocess.Popen(cmd, cwd=work, stdin=subprocess.DEVNULL,
                                  env=ENV, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE,
                                  start_new_session=True, preexec_fn=no_core)
-            child = traced_child(p, os.path.join(work, "out"), writev_number)
-            row = f"{way.label}: {signal_name(sig)} during a write"
+            child = traced_child(p, os.path.join(work, OUT_DIR),
+                                 numbers[held.call])
+            row = (f"{way.label}: {signal_name(sig)} during {held.call} "
+                   f"#{held.when}")
             runs += 1
             if child is None:
                 failures.append(f"{row}: no traced child found")
@@ -712,10 +799,11 @@ def signal_runs(ziri, root, ways, writev_number):
             # shows it: 128 + N.
             status = p.returncode if p.returncode >= 0 else 128 - p.returncode
             entries, batch = entries_and_batch(work)
-            want_entries = ["LINK.BAT", "ZIRI.BAT"] if way.in_place else [
-                "ZIRI.BAT"]
-            if entries != want_entries:
+            if entries != way.entries():
                 failures.append(f"{row}: left {entries}")
+            if not owner_kept(work, way.owner):
+                failures.append(f"{row}: the batch no longer belongs to "
+                                f"{way.owner}")
             if sig in (signal.SIGINT, signal.SIGPIPE):
                 if status != 0 or err or batch != NEW_BATCH:
                     failures.append(f"{row}: status {status} {err!r}")
@@ -723,10 +811,12 @@ def signal_runs(ziri, root, ways, writev_number):
             if status != 128 + sig:
                 failures.append(f"{row}: status {status}, expected "
                                 f"{128 + sig}")
-            held_off = way.in_place or (way == named and sig in library)
-            want = NEW_BATCH if held_off else OLD_BATCH
+            waits = held.whole == "every" or (held.whole == "library"
+                                              and sig in library)
+            want = NEW_BATCH if waits else OLD_BATCH
             if batch != want:
-                failures.append(f"{row}: batch {batch[:40]!r}...")
+                failures.append(f"{row}: the batch is {batch[:40]!r}..., "
+                                f"expected {BATCH_NAMES[want]}")
     return failures, runs
 
 
@@ -740,8 +830,14 @@ def signal_name(sig):
 
 
 def no_core():
-    """A run ended by SIGSEGV or SIGQUIT leaves no core file."""
+    """A run ended by SIGSEGV or SIGQUIT leaves no core file; it starts with
+    every signal it is sent at its default, as a run under nohup or from a
+    background job would not (a signal ignored at the start stays
+    ignored)."""
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    for sig in range(1, signal.SIGRTMAX + 1):
+        if sig not in (signal.SIGKILL, signal.SIGSTOP, 32, 33):
+            signal.signal(sig, signal.SIG_DFL)
 
 
 def held_at(calls, pick, action):
@@ -751,6 +847,17 @@ def held_at(calls, pick, action):
         if call.row is not None and pick(call):
             return Held(call.name, action, call.n)
     return None
+
+
+def held_in_run(ziri, root, way, pick, action, missing):
+    """The tampering `action` at the first call of the way's normal run that
+    `pick` takes; else None and the failure, which says the run `missing`
+    where the run was sound."""
+    found, failure = normal_calls(ziri, root, way)
+    held = held_at(found[0], pick, action) if found else None
+    if held is None:
+        return None, failure or f"{way.label}: the normal run {missing}"
+    return held, None
 
 
 def system_call_number(name):
@@ -780,9 +887,9 @@ def system_call_number(name):
                                   text=True, check=True).stdout), None
 
 
-def traced_child(p, out_dir, writev_number):
-    """The pid of strace's traced child, once it is held up in a writev to
-    the batch (a writev, on this machine's number, that lasts, to a
+def traced_child(p, out_dir, number):
+    """The pid of strace's traced child, once it is held up in a call to
+    the batch (a call of this machine's `number` that lasts, to a
     descriptor of a file in `out_dir`)."""
     deadline = time.monotonic() + 10
     held = 0
@@ -792,7 +899,7 @@ def traced_child(p, out_dir, writev_number):
                 child = int(f.read().split()[0])
             with open(f"/proc/{child}/syscall") as f:
                 fields = f.read().split()
-            in_write = int(fields[0]) == writev_number and os.readlink(
+            in_write = int(fields[0]) == number and os.readlink(
                 f"/proc/{child}/fd/{int(fields[1], 16)}").startswith(
                     out_dir + os.sep)
         except (OSError, IndexError, ValueError):
@@ -815,7 +922,9 @@ def main():
     failures = []
     injected = 0
     runs = 0
-    writev_number, why = system_call_number("writev")
+    numbers = {}
+    for call in ("writev", "write"):
+        numbers[call], why = system_call_number(call)
     skipped = []
     with tempfile.TemporaryDirectory(prefix="ziri-faults-") as root:
         replace = Way("replace", False)
@@ -828,12 +937,15 @@ def main():
         # is failed no other way here: the unit tests fail it in-process.
         refused = held_at(calls, lambda call: call.row.gives == "unnamed",
                           "error=EOPNOTSUPP")
-        # The spelling of OUTDIR that the current directory's listing kept
-        # gone when it is opened: the directory is listed anew.
-        gone = held_at(calls, lambda call: call.spelt == KEPT,
+        # OUTDIR's spelling on disk, opened where no listing of the current
+        # directory came right before (kept from the listing made for the
+        # hand-off file), gone when it is opened: the directory is listed
+        # anew.
+        gone = held_at(calls, lambda call: call.row.gives == "directory"
+                       and call.entry == OUT_DIR and not call.fresh,
                        "error=ENOENT")
         for held, what in ((refused, "makes no unnamed file"),
-                           (gone, "opens no kept spelling of OUTDIR")):
+                           (gone, "opens OUTDIR by no spelling it kept")):
             if held is None:
                 failures.append(f"replace: the normal run {what}")
         named = Way("named", False, (refused,))
@@ -867,12 +979,42 @@ def main():
             found, count = size_limit_runs(ziri, root, way)
             failures += found
             injected += count
-        if writev_number is None:
-            # The runs are held up in a writev, which only its number shows.
-            skipped.append(f"the signal runs: no number of writev on this "
-                           f"machine ({why})")
+        if None in numbers.values():
+            # The runs are held up in a call, which only its number shows.
+            skipped.append(f"the signal runs: no number of writev or write "
+                           f"on this machine ({why})")
         elif refused is not None:
-            found, runs = signal_runs(ziri, root, writing[:3], writev_number)
+            signal_ways = [SignalWay(replace, "writev", 1, "none"),
+                           SignalWay(named, "writev", 1, "library"),
+                           SignalWay(in_place, "writev", 1, "every")]
+            # In place piece by piece, held at the write of line 2, with
+            # line 1 written.
+            piece_way = in_place.piece_by_piece()
+            held, failure = held_in_run(
+                ziri, root, piece_way, lambda call: call.row.kind == "write"
+                and call.step == 621, "", "writes no line 2 on its own")
+            if held is None:
+                failures.append(failure)
+            else:
+                signal_ways.append(SignalWay(piece_way, "write", held.when,
+                                             "every"))
+            if os.geteuid() == 0:
+                # A named hidden file for another user's batch: its run
+                # makes calls of its own first (the ids that stand for
+                # nobody are read), so the unnamed file is found in it.
+                theirs = Way("named, another user's batch", False,
+                             owner=(OTHER_ID, OTHER_ID))
+                held, failure = held_in_run(
+                    ziri, root, theirs,
+                    lambda call: call.row.gives == "unnamed",
+                    "error=EOPNOTSUPP", "makes no unnamed file")
+                if held is None:
+                    failures.append(failure)
+                else:
+                    signal_ways.append(SignalWay(
+                        theirs._replace(held=(held,)), "writev", 1,
+                        "library"))
+            found, runs = signal_runs(ziri, root, signal_ways, numbers)
             failures += found
     for failure in failures:
         print("FAIL", failure)
