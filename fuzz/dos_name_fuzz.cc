@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/failure_detail.h"
 #include "frame/name_walk.h"
 #include "fuzz/fuzz_support.h"
 
@@ -102,14 +103,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(path == ".");
     return 0;
   }
-  // Walk the result alongside the input.
+  // Walk the result alongside the input, as far as the path that messages
+  // show goes: it stops at kMaxNameShown bytes, maybe inside a component.
+  FUZZ_CHECK(path.size() <= ziri::kMaxNameShown);
   std::string directory;
   std::size_t at = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (at >= path.size()) {
+      FUZZ_CHECK(path.size() == ziri::kMaxNameShown);
+      break;
+    }
     std::size_t end = path.find('/', at);
     if (end == std::string::npos) end = path.size();
     std::string got = path.substr(at, end - at);
     at = end + 1;
+    if (end == path.size() && path.size() == ziri::kMaxNameShown &&
+        got.size() < parts[i].size()) {
+      // Cut where the shown path ends.
+      FUZZ_CHECK(SameIgnoringCase(got, parts[i].substr(0, got.size())));
+      break;
+    }
     FUZZ_CHECK(SameIgnoringCase(got, parts[i]));
     {
       std::string best;
