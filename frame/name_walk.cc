@@ -233,7 +233,9 @@ int Walker::Probe(const std::string& spelling, bool last, Found* found) const {
 
 int Walker::EnsureInfo(Found* found) const {
   if (found->has_info) return 0;
-  int err = host::FileStatus(found->fd.get(), &found->info);
+  // With the attributes: a directory entered keeps this status as its own,
+  // and whether it keeps its entries decides how the batch is written.
+  int err = host::StatusWithAttributes(found->fd.get(), &found->info);
   found->has_info = err == 0;
   return err;
 }

@@ -92,6 +92,12 @@ ROWS = [
                    Lists("out", ["ZIRI.BAT"]), NoHidden()])
       for how, setup, old in [("with a batch", WITH_OLD, True),
                               ("without one", HAND_OFF, False)]],
+    # Spelt as asked, the directory's status comes from its lookup.
+    Row("an append-only OUTDIR spelt OUT, without a batch",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("OUT"),
+         AppendOnly("OUT")], ["../OUT", "IM", "3"], 0, b"",
+        [Holds("OUT/ZIRI.BAT", BATCH, 0o644, 0), Lists("OUT", ["ZIRI.BAT"]),
+         NoHidden()]),
     Row("an append-only OUTDIR without a batch, the directory making no "
         "file without a name",
         HAND_OFF + [AppendOnly("out"),
