@@ -110,7 +110,7 @@ void OpenNewInPlace(OutputFile& out, unsigned forbidden_mode,
   const unsigned mode = (made.mode | 0200) & ~forbidden_mode;
   if (mode != made.mode) {
     err = host::SetMode(fd, mode);
-    if (err != 0 && err != EPERM && err != ENOSYS && err != EOPNOTSUPP) {
+    if (err != 0 && !KeepsNoModes(err)) {
       Fail(err, location);
     }
   }

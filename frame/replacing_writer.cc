@@ -25,12 +25,6 @@ constexpr unsigned kHiddenFileMode = 0600;
 constexpr int kMaxHiddenNameAttempts = 100;
 constexpr int kHiddenNameLetters = 12;
 
-// True for the answers of a file system that keeps no Unix modes or owners
-// (FAT through FUSE, some network shares).
-bool KeepsNoModes(int err) {
-  return err == EPERM || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
-}
-
 // A failure while making, naming or renaming the new file: as opening
 // fails (a missing name means the held directory was removed), and EEXIST
 // there means every hidden name tried was taken.

@@ -69,15 +69,20 @@ void CheckOpen(int file_number, Mode mode, Location location) {
   if (g_file.mode != mode) StopWithError(ErrorNumber::kBadFileMode, location);
 }
 
-// Walks `ruled`; from then on a failure names the path as it was resolved,
-// or where another user's link was followed the name as the command gave
-// it (noted when the open began).
+// From here on a failure names the path as it was resolved, or where
+// another user's link was followed the name as the command gave it (noted
+// when the open began).
+void NoteWalkedName(const WalkedName& walked) {
+  if (!walked.link_owner) NoteFailureName(walked.path);
+}
+
+// Walks `ruled` and notes the walked name.
 void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
                 Location location) {
   if (auto error = WalkDosName(ruled, walked, for_writing)) {
     StopWithError(*error, location);
   }
-  if (!walked->link_owner) NoteFailureName(walked->path);
+  NoteWalkedName(*walked);
 }
 
 void Reset() {
@@ -155,7 +160,7 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
     if (auto error = WalkLastAgain(ruled, &out.target)) {
       StopWithError(*error, location);
     }
-    if (!out.target.link_owner) NoteFailureName(out.target.path);
+    NoteWalkedName(out.target);
   }
 }
 

@@ -7,6 +7,7 @@
 #ifndef ZIRI_FRAME_WRITE_PLAN_H_
 #define ZIRI_FRAME_WRITE_PLAN_H_
 
+#include <cerrno>
 #include <string_view>
 
 #include "frame/locations.h"
@@ -56,6 +57,13 @@ void JudgeReadOrStop(WalkedName& target, Location location);
 // The directory's status, or the run stopped at `location`.
 const host::FileInfo& DirectoryStatusOrStop(WalkedName& target,
                                             Location location);
+
+// True for the answers of a file system that keeps no Unix modes or owners
+// (FAT through FUSE, some network shares): a new file's mode or owner that
+// it refuses is no failure.
+inline bool KeepsNoModes(int err) {
+  return err == EPERM || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
+}
 
 // Stops the run at `location` for the errno `err` of opening for writing:
 // a missing name there means a missing directory, since the file itself

@@ -29,62 +29,6 @@ SystemCalls g_calls = {.write = ::write,
                        .openat = OpenAtSystemCall,
                        .fchown = ::fchown};
 
-void Fill(const struct statx& st, FileInfo* info) {
-  info->is_directory = S_ISDIR(st.stx_mode);
-  info->is_regular = S_ISREG(st.stx_mode);
-  info->is_symlink = S_ISLNK(st.stx_mode);
-  info->mode = st.stx_mode & 07777;
-  info->uid = st.stx_uid;
-  info->gid = st.stx_gid;
-  info->links = st.stx_nlink;
-  info->device = makedev(st.stx_dev_major, st.stx_dev_minor);
-  info->inode = st.stx_ino;
-  const auto told = st.stx_attributes_mask & st.stx_attributes;
-  info->append_only = (told & STATX_ATTR_APPEND) != 0;
-  info->immutable = (told & STATX_ATTR_IMMUTABLE) != 0;
-  info->mount_root_known =
-      (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
-  info->mount_root = (told & STATX_ATTR_MOUNT_ROOT) != 0;
-}
-
-void Fill(const struct stat& st, FileInfo* info);
-
-// The status of `name` in `dirfd` (of `dirfd` itself with AT_EMPTY_PATH in
-// `flags`) by statx, which also tells the attributes; where statx is
-// missing or refused (a kernel before 4.11, a container's filter), by
-// fstatat. Returns 0 or the errno.
-int StatusAt(int dirfd, const char* name, int flags, FileInfo* info) {
-  struct statx stx;
-  for (;;) {
-    if (statx(dirfd, name, flags, STATX_BASIC_STATS, &stx) == 0) {
-      Fill(stx, info);
-      return 0;
-    }
-    if (errno != EINTR) break;
-  }
-  if (errno != ENOSYS && errno != EPERM) return errno;
-  struct stat st;
-  for (;;) {
-    if (fstatat(dirfd, name, &st, flags) == 0) {
-      Fill(st, info);
-      return 0;
-    }
-    if (errno != EINTR) return errno;
-  }
-}
-
-void Fill(const struct stat& st, FileInfo* info) {
-  info->is_directory = S_ISDIR(st.st_mode);
-  info->is_regular = S_ISREG(st.st_mode);
-  info->is_symlink = S_ISLNK(st.st_mode);
-  info->mode = st.st_mode & 07777;
-  info->uid = st.st_uid;
-  info->gid = st.st_gid;
-  info->links = st.st_nlink;
-  info->device = st.st_dev;
-  info->inode = st.st_ino;
-}
-
 // Runs `call` until it is not interrupted: a FUSE file system may answer a
 // signal with EINTR. Returns 0 or the errno.
 template <typename Call>
@@ -93,6 +37,58 @@ int Retrying(Call call) {
     if (call() == 0) return 0;
     if (errno != EINTR) return errno;
   }
+}
+
+// The fields that stat and statx both tell.
+void FillCommon(unsigned mode, unsigned uid, unsigned gid, unsigned long links,
+                unsigned long device, unsigned long inode, FileInfo* info) {
+  info->is_directory = S_ISDIR(mode);
+  info->is_regular = S_ISREG(mode);
+  info->is_symlink = S_ISLNK(mode);
+  info->mode = mode & 07777;
+  info->uid = uid;
+  info->gid = gid;
+  info->links = links;
+  info->device = device;
+  info->inode = inode;
+}
+
+void Fill(const struct stat& st, FileInfo* info) {
+  FillCommon(st.st_mode, st.st_uid, st.st_gid, st.st_nlink, st.st_dev,
+             st.st_ino, info);
+}
+
+void Fill(const struct statx& st, FileInfo* info) {
+  FillCommon(st.stx_mode, st.stx_uid, st.stx_gid, st.stx_nlink,
+             makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, info);
+  const auto told = st.stx_attributes_mask & st.stx_attributes;
+  info->append_only = (told & STATX_ATTR_APPEND) != 0;
+  info->immutable = (told & STATX_ATTR_IMMUTABLE) != 0;
+  info->mount_root_known =
+      (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+  info->mount_root = (told & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// The status of `name` in `dirfd` (of `dirfd` itself with AT_EMPTY_PATH in
+// `flags`) by statx, which also tells the attributes; where statx is
+// missing or refused (a kernel before 4.11, a container's filter), by
+// fstatat. Returns 0 or the errno.
+int StatusAt(int dirfd, const char* name, int flags, FileInfo* info) {
+  struct statx stx;
+  int err = Retrying(
+      [&] { return statx(dirfd, name, flags, STATX_BASIC_STATS, &stx); });
+  if (err == 0) {
+    Fill(stx, info);
+    return 0;
+  }
+  if (err != ENOSYS && err != EPERM) return err;
+  struct stat st;
+  if (err = Retrying([&] { return fstatat(dirfd, name, &st, flags); });
+      err != 0) {
+    return err;
+  }
+  Fill(st, info);
+  return 0;
 }
 
 int OpenAt(int dirfd, const std::string& name, int flags, unsigned mode,

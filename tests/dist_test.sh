@@ -33,10 +33,6 @@ then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "$*"
-  exit 1
-}
 # shellcheck source=support/package_builds.sh
 . "$here/support/package_builds.sh"
 

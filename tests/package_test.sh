@@ -41,10 +41,6 @@ for tool in dpkg dpkg-deb readelf cpack; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "$*"
-  exit 1
-}
 # shellcheck source=support/package_builds.sh
 . "$here/support/package_builds.sh"
 

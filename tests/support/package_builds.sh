@@ -5,8 +5,12 @@
 # tests/package_test.sh and tests/dist_test.sh: a build made again from
 # other sources with the first build's settings, its packages, and the
 # checks of file times and owners in them. Expects $build (the first build,
-# a real path), $source (its sources, a real path) and $work, and a fail
-# function.
+# a real path), $source (its sources, a real path) and $work.
+
+fail() {  # MESSAGE: says it and ends the test as failed
+  echo "$*"
+  exit 1
+}
 
 # shellcheck source=copy_sources.sh
 . "$(dirname "${BASH_SOURCE[0]}")/copy_sources.sh"
