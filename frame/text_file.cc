@@ -42,9 +42,9 @@ struct OpenFile {
   OutputFile out;
 };
 
-OpenFile g_file;
+constinit OpenFile g_file;
 // The line reader of a file open for reading.
-std::optional<LineReader> g_reader;
+constinit std::optional<LineReader> g_reader;
 
 int ReadFromDescriptor(void* source, char* buffer, std::size_t size,
                        std::size_t* got) {

@@ -102,10 +102,12 @@ WritePlan PlanWrite(WalkedName& target, Location location) {
   // a mount point cannot be renamed over, and a directory that keeps its
   // entries takes no rename over an entry and gives up no hidden one.
   const host::FileInfo& directory = target.directory_info;
-  const bool keeps_entries = directory.append_only || directory.immutable;
-  const bool mount_point = target.exists && target.entry.mount_root;
+  const bool keeps_entries =
+      directory.Has(host::kAttributeAppend | host::kAttributeImmutable);
+  const bool mount_point =
+      target.exists && target.entry.Has(host::kAttributeMountRoot);
   if (plan.way == WriteWay::kReplace && (keeps_entries || mount_point)) {
-    if (target.exists || directory.immutable) {
+    if (target.exists || directory.Has(host::kAttributeImmutable)) {
       if (!plan.in_place_allowed) {
         StopWithRefusal(mount_point ? cause::kMountPoint : cause::kKeepsEntries,
                         location);

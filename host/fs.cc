@@ -19,6 +19,9 @@ namespace host {
 namespace {
 
 static_assert(kCurrentDirectory == AT_FDCWD);
+static_assert(kAttributeImmutable == STATX_ATTR_IMMUTABLE);
+static_assert(kAttributeAppend == STATX_ATTR_APPEND);
+static_assert(kAttributeMountRoot == STATX_ATTR_MOUNT_ROOT);
 
 int OpenAtSystemCall(int dirfd, const char* path, int flags, unsigned mode) {
   return openat(dirfd, path, flags, static_cast<mode_t>(mode));
@@ -56,17 +59,13 @@ void FillCommon(unsigned mode, unsigned uid, unsigned gid, unsigned long links,
 void Fill(const struct stat& st, FileInfo* info) {
   FillCommon(st.st_mode, st.st_uid, st.st_gid, st.st_nlink, st.st_dev,
              st.st_ino, info);
+  info->attributes = 0;
 }
 
 void Fill(const struct statx& st, FileInfo* info) {
   FillCommon(st.stx_mode, st.stx_uid, st.stx_gid, st.stx_nlink,
              makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, info);
-  const auto told = st.stx_attributes_mask & st.stx_attributes;
-  info->append_only = (told & STATX_ATTR_APPEND) != 0;
-  info->immutable = (told & STATX_ATTR_IMMUTABLE) != 0;
-  info->mount_root_known =
-      (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
-  info->mount_root = (told & STATX_ATTR_MOUNT_ROOT) != 0;
+  info->attributes = st.stx_attributes_mask & st.stx_attributes;
 }
 
 // The status of `name` in `dirfd` (of `dirfd` itself with AT_EMPTY_PATH in

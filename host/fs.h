@@ -12,6 +12,7 @@
 #include <sys/uio.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ namespace host {
 
 // The current directory as a directory descriptor (AT_FDCWD).
 inline constexpr int kCurrentDirectory = -100;
+
+// The statx attributes the program looks at, with the kernel's values.
+inline constexpr std::uint64_t kAttributeImmutable = 0x10;
+inline constexpr std::uint64_t kAttributeAppend = 0x20;  // Nothing removed.
+inline constexpr std::uint64_t kAttributeMountRoot = 0x2000;  // A bind mount.
 
 struct FileInfo {
   bool is_directory = false;
@@ -30,12 +36,13 @@ struct FileInfo {
   unsigned long links = 0;
   unsigned long device = 0;
   unsigned long inode = 0;
-  // What the kernel tells of the attributes (statx), where it tells them;
-  // false where it does not.
-  bool append_only = false;  // Entries may be added, none removed.
-  bool immutable = false;
-  bool mount_root = false;  // Something is mounted here (a bind mount).
-  bool mount_root_known = false;
+  // The attributes that the kernel tells (statx) and finds set, as
+  // kAttribute* bits; none where it tells none.
+  std::uint64_t attributes = 0;
+
+  bool Has(std::uint64_t attribute) const {
+    return (attributes & attribute) != 0;
+  }
 };
 
 // True when `a` and `b` describe the same file.
