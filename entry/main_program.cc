@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "frame/fields.h"
-#include "frame/name_walk.h"
 #include "frame/run_end.h"
 #include "handoff/mailer.h"
 #include "output/launch_batch.h"
+#include "safefile/name_walk.h"
 
 namespace ziri {
 

@@ -10,18 +10,18 @@
 
 #include "frame/dos_name.h"
 #include "frame/failure_detail.h"
-#include "frame/in_place_writer.h"
 #include "frame/line_reader.h"
-#include "frame/name_walk.h"
-#include "frame/output_file.h"
-#include "frame/replacing_writer.h"
 #include "frame/run_end.h"
 #include "frame/system_errors.h"
-#include "frame/write_plan.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/process.h"
 #include "host/signals.h"
+#include "safefile/in_place_writer.h"
+#include "safefile/name_walk.h"
+#include "safefile/output_file.h"
+#include "safefile/replacing_writer.h"
+#include "safefile/write_plan.h"
 
 namespace ziri {
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "frame/failure_detail.h"
-#include "frame/name_walk.h"
 #include "fuzz/fuzz_support.h"
+#include "safefile/name_walk.h"
 
 namespace {
 

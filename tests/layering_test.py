@@ -14,10 +14,11 @@ import sys
 
 ALLOWED = {
     "host": {"host"},
-    "frame": {"frame", "host"},
+    "frame": {"frame", "safefile", "host"},
+    "safefile": {"safefile", "frame", "host"},
     "handoff": {"handoff", "frame", "host"},
     "output": {"output", "frame", "host"},
-    "entry": {"entry", "handoff", "output", "frame", "host"},
+    "entry": {"entry", "handoff", "output", "frame", "safefile", "host"},
 }
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
 

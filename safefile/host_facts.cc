@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/host_facts.h"
+#include "safefile/host_facts.h"
 
 #include "host/fs.h"
 

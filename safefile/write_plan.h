@@ -4,14 +4,14 @@
 // How a disk file is to be written: where it is (a FIFO or device), in
 // place (the file itself, emptied), or replaced by a new file, and whether
 // the new file takes the old one's mode and owner.
-#ifndef ZIRI_FRAME_WRITE_PLAN_H_
-#define ZIRI_FRAME_WRITE_PLAN_H_
+#ifndef ZIRI_SAFEFILE_WRITE_PLAN_H_
+#define ZIRI_SAFEFILE_WRITE_PLAN_H_
 
 #include <cerrno>
 #include <string_view>
 
 #include "frame/locations.h"
-#include "frame/name_walk.h"
+#include "safefile/name_walk.h"
 
 namespace ziri {
 
@@ -72,4 +72,4 @@ inline bool KeepsNoModes(int err) {
 
 }  // namespace ziri
 
-#endif  // ZIRI_FRAME_WRITE_PLAN_H_
+#endif  // ZIRI_SAFEFILE_WRITE_PLAN_H_

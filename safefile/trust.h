@@ -48,8 +48,8 @@
 //   1777 /tmp, ZIRI.BAT with two names              replace, taking nothing
 //   zatk's 0755 dir, zatk's ZIRI.BAT                replace, taking its owner
 //   zatk's link to root's 0700 directory            refused: another's link
-#ifndef ZIRI_FRAME_TRUST_H_
-#define ZIRI_FRAME_TRUST_H_
+#ifndef ZIRI_SAFEFILE_TRUST_H_
+#define ZIRI_SAFEFILE_TRUST_H_
 
 #include <optional>
 #include <string_view>
@@ -148,4 +148,4 @@ inline bool AllowsInPlace(Verdict verdict) {
 
 }  // namespace ziri::trust
 
-#endif  // ZIRI_FRAME_TRUST_H_
+#endif  // ZIRI_SAFEFILE_TRUST_H_

@@ -1,16 +1,16 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/in_place_writer.h"
+#include "safefile/in_place_writer.h"
 
 #include <cerrno>
 
 #include "frame/failure_detail.h"
-#include "frame/host_facts.h"
 #include "frame/run_end.h"
 #include "frame/system_errors.h"
-#include "frame/trust.h"
-#include "frame/write_plan.h"
+#include "safefile/host_facts.h"
+#include "safefile/trust.h"
+#include "safefile/write_plan.h"
 
 namespace ziri {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/name_walk.h"
+#include "safefile/name_walk.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "frame/failure_detail.h"
-#include "frame/host_facts.h"
 #include "frame/system_errors.h"
-#include "frame/trust.h"
+#include "safefile/host_facts.h"
+#include "safefile/trust.h"
 
 namespace ziri {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/name_walk.h"
+#include "safefile/name_walk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/replacing_writer.h"
+#include "safefile/replacing_writer.h"
 
 #include <gtest/gtest.h>
 #include <time.h>

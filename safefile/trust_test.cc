@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/trust.h"
+#include "safefile/trust.h"
 
 #include <gtest/gtest.h>
 

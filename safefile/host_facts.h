@@ -4,10 +4,10 @@
 // The facts of this host that the trust rule takes, read as late as they
 // can be: the typical run, where every owner is root or the effective user,
 // reads nothing but the effective user.
-#ifndef ZIRI_FRAME_HOST_FACTS_H_
-#define ZIRI_FRAME_HOST_FACTS_H_
+#ifndef ZIRI_SAFEFILE_HOST_FACTS_H_
+#define ZIRI_SAFEFILE_HOST_FACTS_H_
 
-#include "frame/trust.h"
+#include "safefile/trust.h"
 
 namespace ziri {
 
@@ -40,4 +40,4 @@ inline const trust::HostFacts& HostFactsFor(unsigned owner,
 
 }  // namespace ziri
 
-#endif  // ZIRI_FRAME_HOST_FACTS_H_
+#endif  // ZIRI_SAFEFILE_HOST_FACTS_H_

@@ -3,14 +3,14 @@
 
 // A disk file open for writing, and what the end of a run must put right
 // when it stops before the file is in place.
-#ifndef ZIRI_FRAME_OUTPUT_FILE_H_
-#define ZIRI_FRAME_OUTPUT_FILE_H_
+#ifndef ZIRI_SAFEFILE_OUTPUT_FILE_H_
+#define ZIRI_SAFEFILE_OUTPUT_FILE_H_
 
 #include <optional>
 #include <string>
 
-#include "frame/name_walk.h"
 #include "host/signals.h"
+#include "safefile/name_walk.h"
 
 namespace ziri {
 
@@ -47,4 +47,4 @@ struct OutputFile {
 
 }  // namespace ziri
 
-#endif  // ZIRI_FRAME_OUTPUT_FILE_H_
+#endif  // ZIRI_SAFEFILE_OUTPUT_FILE_H_

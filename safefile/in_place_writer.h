@@ -4,11 +4,11 @@
 // Writing a target where it is: a FIFO or device as it comes, a file
 // locked against another writer and emptied, with every signal held off
 // until it is whole and closed.
-#ifndef ZIRI_FRAME_IN_PLACE_WRITER_H_
-#define ZIRI_FRAME_IN_PLACE_WRITER_H_
+#ifndef ZIRI_SAFEFILE_IN_PLACE_WRITER_H_
+#define ZIRI_SAFEFILE_IN_PLACE_WRITER_H_
 
 #include "frame/locations.h"
-#include "frame/output_file.h"
+#include "safefile/output_file.h"
 
 namespace ziri {
 
@@ -45,4 +45,4 @@ void CutInPlace(OutputFile& out);
 
 }  // namespace ziri
 
-#endif  // ZIRI_FRAME_IN_PLACE_WRITER_H_
+#endif  // ZIRI_SAFEFILE_IN_PLACE_WRITER_H_

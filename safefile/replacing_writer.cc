@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/replacing_writer.h"
+#include "safefile/replacing_writer.h"
 
 #include <time.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 
 #include "frame/failure_detail.h"
-#include "frame/in_place_writer.h"
 #include "frame/run_end.h"
 #include "frame/system_errors.h"
-#include "frame/write_plan.h"
+#include "safefile/in_place_writer.h"
+#include "safefile/write_plan.h"
 
 namespace ziri {
 namespace {

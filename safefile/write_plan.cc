@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/write_plan.h"
+#include "safefile/write_plan.h"
 
 #include <cerrno>
 
 #include "frame/failure_detail.h"
-#include "frame/host_facts.h"
 #include "frame/run_end.h"
 #include "frame/system_errors.h"
-#include "frame/trust.h"
+#include "safefile/host_facts.h"
+#include "safefile/trust.h"
 
 namespace ziri {
 namespace {

@@ -5,8 +5,8 @@
 // component at a time from a held directory descriptor, each object judged
 // by the status of what was opened, so that nothing is looked up twice by a
 // name that another user may change meanwhile.
-#ifndef ZIRI_FRAME_NAME_WALK_H_
-#define ZIRI_FRAME_NAME_WALK_H_
+#ifndef ZIRI_SAFEFILE_NAME_WALK_H_
+#define ZIRI_SAFEFILE_NAME_WALK_H_
 
 #include <optional>
 #include <string>
@@ -83,4 +83,4 @@ std::optional<ErrorNumber> WalkLastAgain(std::string_view name,
 
 }  // namespace ziri
 
-#endif  // ZIRI_FRAME_NAME_WALK_H_
+#endif  // ZIRI_SAFEFILE_NAME_WALK_H_

@@ -4,16 +4,16 @@
 // Replacing a target whole: the lines go to a new file in the target's
 // directory, which is renamed over the target at the close, so that a run
 // that fails leaves the old target as it was.
-#ifndef ZIRI_FRAME_REPLACING_WRITER_H_
-#define ZIRI_FRAME_REPLACING_WRITER_H_
+#ifndef ZIRI_SAFEFILE_REPLACING_WRITER_H_
+#define ZIRI_SAFEFILE_REPLACING_WRITER_H_
 
 #include <cstddef>
 #include <string>
 
 #include "frame/locations.h"
-#include "frame/output_file.h"
-#include "frame/write_plan.h"
 #include "host/fs.h"
+#include "safefile/output_file.h"
+#include "safefile/write_plan.h"
 
 namespace ziri {
 
@@ -59,4 +59,4 @@ std::string HiddenName(RandomSource random = host::RandomBytes);
 
 }  // namespace ziri
 
-#endif  // ZIRI_FRAME_REPLACING_WRITER_H_
+#endif  // ZIRI_SAFEFILE_REPLACING_WRITER_H_
