@@ -3,36 +3,25 @@
 
 #include "frame/dos_name.h"
 
-#include "frame/failure_detail.h"
-#include "frame/run_end.h"
+#include "safefile/name_grammar.h"
 
 namespace ziri {
-namespace {
 
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-}
-
-}  // namespace
-
-Text ApplyFileNameRules(std::string_view name, Location location) {
-  Text ruled = MakeText(name.substr(0, kMaxFileNameLength), location);
+Failure ApplyFileNameRules(std::string_view name, Text* ruled) {
+  ruled->assign(name.substr(0, kMaxFileNameLength));
   bool wildcard = false;
-  for (char& c : ruled) {
+  for (char& c : *ruled) {
     c = UpperAscii(c);
     wildcard |= c == '*' || c == '?';
   }
-  if (ruled.empty() || wildcard) {
-    NoteCause(ruled.empty() ? cause::kEmptyName : cause::kWildcard);
-    StopWithError(ErrorNumber::kBadFileName, location);
-  }
+  if (ruled->empty()) return Failure::Of(Refusal::kEmptyName);
+  if (wildcard) return Failure::Of(Refusal::kWildcard);
   // Only a device name, which its first five bytes decide, may be longer:
   // cutting any other name would reach a different file.
-  if (name.size() > kMaxFileNameLength && DeviceOf(ruled) == Device::kNone) {
-    NoteCause(cause::kNameTooLong);
-    StopWithError(ErrorNumber::kBadFileName, location);
+  if (name.size() > kMaxFileNameLength && DeviceOf(*ruled) == Device::kNone) {
+    return Failure::Of(Refusal::kNameTooLong);
   }
-  return ruled;
+  return {};
 }
 
 Device DeviceOf(std::string_view name) {

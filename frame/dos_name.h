@@ -7,18 +7,18 @@
 
 #include <string_view>
 
-#include "frame/locations.h"
 #include "frame/text.h"
+#include "safefile/failure.h"
 
 namespace ziri {
 
 inline constexpr std::size_t kMaxFileNameLength = 255;
 
-// Returns `name` with a to z upper-cased (and no other byte). Stops the run
-// with error 64 at `location` when it is empty, holds "*" or "?" in its
-// first 255 bytes, or is longer than 255 bytes without being a device name
-// (whose first 255 bytes are returned).
-Text ApplyFileNameRules(std::string_view name, Location location);
+// Sets `ruled` to `name` with a to z upper-cased (and no other byte).
+// Fails when it is empty, holds "*" or "?" in its first 255 bytes, or is
+// longer than 255 bytes without being a device name (whose first 255 bytes
+// are kept).
+Failure ApplyFileNameRules(std::string_view name, Text* ruled);
 
 enum class Device {
   kNone,  // A disk file.

@@ -7,25 +7,29 @@
 
 #include <string>
 
-#include "tests/support/in_process.h"
+#include "frame/system_errors.h"
 
 namespace ziri {
 namespace {
 
+// The name as the rules leave it; a failure where they refuse it.
+std::string Ruled(std::string_view name) {
+  Text ruled;
+  Failure failure = ApplyFileNameRules(name, &ruled);
+  EXPECT_FALSE(failure) << failure.Cause();
+  return ruled;
+}
+
 TEST(ApplyFileNameRulesTest, UpperCasesOnlyAsciiLetters) {
-  EXPECT_EQ(ApplyFileNameRules("dobbs.bat", Location::kImHandoffOpen),
-            "DOBBS.BAT");
-  EXPECT_EQ(ApplyFileNameRules("a\x81\xA4z.b", Location::kImHandoffOpen),
-            "A\x81\xA4Z.B");
-  EXPECT_EQ(ApplyFileNameRules(std::string(255, 'x'), Location::kImHandoffOpen),
-            std::string(255, 'X'));
+  EXPECT_EQ(Ruled("dobbs.bat"), "DOBBS.BAT");
+  EXPECT_EQ(Ruled("a\x81\xA4z.b"), "A\x81\xA4Z.B");
+  EXPECT_EQ(Ruled(std::string(255, 'x')), std::string(255, 'X'));
   // A device name may be longer: its first five bytes decide.
-  EXPECT_EQ(ApplyFileNameRules("null:" + std::string(300, 'x'),
-                               Location::kImHandoffOpen),
+  EXPECT_EQ(Ruled("null:" + std::string(300, 'x')),
             "NULL:" + std::string(250, 'X'));
 }
 
-TEST(ApplyFileNameRulesTest, EmptyWildcardOrTooLongIsError64) {
+TEST(ApplyFileNameRulesTest, EmptyWildcardOrTooLongIsABadName) {
   struct {
     std::string name;
     std::string cause;
@@ -38,11 +42,11 @@ TEST(ApplyFileNameRulesTest, EmptyWildcardOrTooLongIsError64) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto outcome = CaptureRun(
-        [&] { ApplyFileNameRules(c.name, Location::kFdmlHandoffOpen); });
-    EXPECT_EQ(outcome.status, 64);
-    EXPECT_EQ(outcome.console,
-              Report(64, 502, "FDML: opening the hand-off file: " + c.cause));
+    Text ruled;
+    const Failure failure = ApplyFileNameRules(c.name, &ruled);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure.Cause(), c.cause);
+    EXPECT_EQ(ErrorNumberFor(failure), ErrorNumber::kBadFileName);
   }
 }
 

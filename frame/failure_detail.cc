@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::size_t kMaxCause = 200;
 
-char g_name[kMaxNameShown];
-std::size_t g_name_length = 0;
-char g_cause[kMaxCause];
-std::size_t g_cause_length = 0;
-
 // What an error number means where no step said more.
 std::string_view MeaningOf(ErrorNumber error) {
   switch (error) {
@@ -45,7 +40,7 @@ std::string_view MeaningOf(ErrorNumber error) {
     case ErrorNumber::kBadFileName:
       return "a bad file name";
     case ErrorNumber::kDeviceUnavailable:
-      return cause::kDriveLetter;
+      return RefusalText(Refusal::kDriveLetter);
     case ErrorNumber::kDeviceNotSupported:
       return "a device this host does not have";
     default:
@@ -101,34 +96,19 @@ std::size_t EndLine(char* out, std::size_t at) {
 
 }  // namespace
 
-void NoteFailureName(std::string_view name) {
-  g_cause_length = 0;  // A new name begins a new step.
-  g_name_length = std::min(name.size(), kMaxNameShown);
-  std::memcpy(g_name, name.data(), g_name_length);
-}
-
-void NoteCause(std::string_view refusal) {
-  g_cause_length = std::min(refusal.size(), kMaxCause);
-  std::memcpy(g_cause, refusal.data(), g_cause_length);
-}
-
-void NoteErrnoCause(int err) { NoteCause(std::strerror(err)); }
-
-void ForgetFailureDetail() { g_name_length = g_cause_length = 0; }
-
-std::size_t FormatCauseLine(ErrorNumber error, Location location, char* out) {
+std::size_t FormatCauseLine(ErrorNumber error, Location location,
+                            std::string_view name, std::string_view cause,
+                            char* out) {
   std::size_t at = 0;
   Put(out, &at, "ziri: ");
   Put(out, &at, StepOf(location));
-  if (g_name_length > 0) {
+  if (!name.empty()) {
     Put(out, &at, " (");
-    PutEscaped(out, &at, std::string_view(g_name, g_name_length));
+    PutEscaped(out, &at, name.substr(0, kMaxNameShown));
     Put(out, &at, ")");
   }
   Put(out, &at, ": ");
-  Put(out, &at,
-      g_cause_length > 0 ? std::string_view(g_cause, g_cause_length)
-                         : MeaningOf(error));
+  Put(out, &at, cause.empty() ? MeaningOf(error) : cause.substr(0, kMaxCause));
   return EndLine(out, at);
 }
 

@@ -12,12 +12,9 @@ namespace {
 
 // The cause line of a stop at the batch's open, for `name`.
 std::string CauseLineFor(const std::string& name) {
-  NoteFailureName(name);
-  NoteCause("x");
   char line[kMaxCauseLine];
-  const std::size_t length = FormatCauseLine(ErrorNumber::kPathFileAccessError,
-                                             Location::kBatchOpen, line);
-  ForgetFailureDetail();
+  const std::size_t length = FormatCauseLine(
+      ErrorNumber::kPathFileAccessError, Location::kBatchOpen, name, "x", line);
   return std::string(line, length);
 }
 

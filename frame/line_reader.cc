@@ -8,9 +8,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "frame/run_end.h"
-#include "frame/system_errors.h"
-
 namespace ziri {
 namespace {
 
@@ -50,11 +47,13 @@ std::size_t TextRun(const char* from, std::size_t available) {
 
 }  // namespace
 
-// Reads the next piece into the buffer. Returns false at the end.
-bool LineReader::Refill(Location location) {
+// Reads the next piece into the buffer. Returns false at the end, and
+// where the read fails (noted in err_).
+bool LineReader::Refill() {
   std::size_t got = 0;
   if (int err = read_(source_, buffer_, sizeof buffer_, &got); err != 0) {
-    StopWithErrno(err, Transfer::kRead, location);
+    err_ = err;
+    return false;
   }
   begin_ = 0;
   end_ = got;
@@ -62,24 +61,25 @@ bool LineReader::Refill(Location location) {
   return got != 0;
 }
 
-// Moves the next line of the buffer into `line`; returns true when it
-// ended at CR or LF (left unread), false at the end or Ctrl-Z.
-bool LineReader::TakeLine(Text& line, Location location) {
+// Moves the next line of the buffer into `line`: kLine when it ended at CR
+// or LF (left unread), kPastEnd at the end or Ctrl-Z.
+LineRead LineReader::TakeLine(Text& line) {
   for (;;) {
-    if (begin_ == end_ && (at_end_ || !Refill(location))) return false;
+    if (begin_ == end_ && (at_end_ || !Refill())) return LineRead::kPastEnd;
     const char* from = buffer_ + begin_;
     std::size_t available = end_ - begin_;
     const std::size_t run = TextRun(from, available);
-    AppendText(line, std::string_view(from, run), location);
+    if (run > kMaxTextLength - line.size()) return LineRead::kTooLong;
+    line.append(from, run);
     begin_ += run;
     if (run == available) continue;
     if (from[run] == kEndOfFile) {
       // Ctrl-Z stays unread: the bytes end here for every later read too.
       at_end_ = true;
       end_ = begin_;
-      return false;
+      return LineRead::kPastEnd;
     }
-    return true;
+    return LineRead::kLine;
   }
 }
 
@@ -94,22 +94,27 @@ void LineReader::TakeLineEnd() {
 }
 
 // Takes the LF that a CR at the end of the last read may have left.
-void LineReader::TakeLineFeedLeft(Location location) {
+void LineReader::TakeLineFeedLeft() {
   if (!line_feed_pending_) return;
   line_feed_pending_ = false;
-  if (begin_ == end_ && (at_end_ || !Refill(location))) return;
+  if (begin_ == end_ && (at_end_ || !Refill())) return;
   if (buffer_[begin_] == kLineFeed) ++begin_;
 }
 
-Text LineReader::ReadLine(Location location) {
-  TakeLineFeedLeft(location);
-  Text line;
-  if (TakeLine(line, location)) {
-    TakeLineEnd();
-    return line;
+LineRead LineReader::ReadLine(Text& line, int* err) {
+  line.clear();
+  TakeLineFeedLeft();
+  LineRead read = err_ == 0 ? TakeLine(line) : LineRead::kPastEnd;
+  if (err_ != 0) {
+    *err = err_;
+    return LineRead::kFailed;
   }
-  if (line.empty()) StopWithError(ErrorNumber::kInputPastEnd, location);
-  return line;
+  if (read == LineRead::kLine) {
+    TakeLineEnd();
+    return read;
+  }
+  if (read == LineRead::kPastEnd && !line.empty()) return LineRead::kLine;
+  return read;
 }
 
 }  // namespace ziri

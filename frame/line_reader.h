@@ -8,7 +8,6 @@
 
 #include <cstddef>
 
-#include "frame/locations.h"
 #include "frame/text.h"
 
 namespace ziri {
@@ -18,24 +17,32 @@ namespace ziri {
 using ReadBytes = int (*)(void* source, char* buffer, std::size_t size,
                           std::size_t* got);
 
+// How a read of a line ended.
+enum class LineRead {
+  kLine,     // A line was taken (maybe the last, without a line end).
+  kPastEnd,  // The bytes ended, or reached Ctrl-Z, before one was taken.
+  kTooLong,  // The line is over 32750 bytes.
+  kFailed,   // A read failed.
+};
+
 class LineReader {
  public:
   LineReader(ReadBytes read, void* source) : read_(read), source_(source) {}
 
-  // Returns the next line without its line end. Stops the run at `location`
-  // with 62 when the bytes end (or reach Ctrl-Z) before one is taken, with
-  // 15 for a line over 32750 bytes, and with the mapped number of a failed
-  // read.
-  Text ReadLine(Location location);
+  // Sets `line` to the next line without its line end, or says why there
+  // is none; after kFailed, `*err` is the read's errno.
+  LineRead ReadLine(Text& line, int* err);
 
  private:
-  bool Refill(Location location);
-  bool TakeLine(Text& line, Location location);
+  bool Refill();
+  LineRead TakeLine(Text& line);
   void TakeLineEnd();
-  void TakeLineFeedLeft(Location location);
+  void TakeLineFeedLeft();
 
   ReadBytes read_;
   void* source_;
+  // The errno of a read that failed; it ends the bytes.
+  int err_ = 0;
   char buffer_[32 * 1024];
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "tests/support/in_process.h"
 
 namespace ziri {
 namespace {
@@ -58,13 +57,38 @@ TEST(LineReaderTest, ALineGoesOnAcrossShortReadsUntilItsEnd) {
       Bursts bursts{row.bytes, per_read};
       LineReader reader(ReadBurst, &bursts);
       std::vector<std::string> lines;
-      auto outcome = CaptureRun([&] {
-        for (;;) lines.emplace_back(reader.ReadLine(Location::kImHandoffRead));
-      });
+      Text line;
+      int err = 0;
+      LineRead read;
+      while ((read = reader.ReadLine(line, &err)) == LineRead::kLine) {
+        lines.push_back(line);
+      }
       EXPECT_EQ(lines, row.lines);
-      EXPECT_EQ(outcome.status, 62);
+      EXPECT_EQ(read, LineRead::kPastEnd);
     }
   }
+}
+
+int FailRead(void*, char*, std::size_t, std::size_t*) { return EIO; }
+
+TEST(LineReaderTest, TooLongALineOrAFailedReadIsToldNotTaken) {
+  for (std::size_t per_read : {7u, 32u * 1024}) {
+    SCOPED_TRACE(per_read);
+    Bursts longest{std::string(32750, 'x') + "\r\n", per_read};
+    LineReader fits(ReadBurst, &longest);
+    Text line;
+    int err = 0;
+    EXPECT_EQ(fits.ReadLine(line, &err), LineRead::kLine);
+    EXPECT_EQ(line.size(), 32750u);
+    Bursts longer{std::string(32751, 'x') + "\r\n", per_read};
+    LineReader over(ReadBurst, &longer);
+    EXPECT_EQ(over.ReadLine(line, &err), LineRead::kTooLong);
+  }
+  LineReader failing(FailRead, nullptr);
+  Text line;
+  int err = 0;
+  EXPECT_EQ(failing.ReadLine(line, &err), LineRead::kFailed);
+  EXPECT_EQ(err, EIO);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "frame/failure_detail.h"
+#include "frame/system_errors.h"
 #include "host/console.h"
 #include "host/process.h"
 #include "host/signals.h"
@@ -33,7 +34,7 @@ void EndRun() { EndRunWithStatus(kExitNormal); }
 
 void EndRunWithStatus(int status) { host::EndProcess(status); }
 
-void StopWithError(ErrorNumber error, Location location) {
+void StopWithError(ErrorNumber error, Location location, StopDetail detail) {
   // "\nError 255 at pgm-ctr: 4294967295\n" fits.
   char report[64];
   char* const limit = report + sizeof report;
@@ -54,10 +55,30 @@ void StopWithError(ErrorNumber error, Location location) {
   host::WriteStandardError(
       std::string_view(report, static_cast<std::size_t>(end - report)));
   char cause[kMaxCauseLine];
-  host::WriteStandardError(
-      std::string_view(cause, FormatCauseLine(error, location, cause)));
-  ForgetFailureDetail();
+  host::WriteStandardError(std::string_view(
+      cause,
+      FormatCauseLine(error, location, detail.name, detail.cause, cause)));
   EndRunWithStatus(static_cast<int>(error));
+}
+
+void StopWithFailure(Failure failure, Location location,
+                     std::string_view name) {
+  StopDetail detail;
+  detail.name = name;
+  detail.cause = failure.Cause();
+  StopWithError(ErrorNumberFor(failure), location, detail);
+}
+
+void StopForLackOfMemory(Location location, std::string_view name) {
+  StopDetail detail;
+  detail.name = name;
+  StopWithError(ErrorNumber::kOutOfMemory, location, detail);
+}
+
+void StopForTooLongText(Location location, std::string_view name) {
+  StopDetail detail;
+  detail.name = name;
+  StopWithError(ErrorNumber::kStringTooLong, location, detail);
 }
 
 void ActOnBreakRequest() {

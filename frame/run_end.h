@@ -2,12 +2,19 @@
 // SPDX-License-Identifier: MIT
 
 // Start-up and every way a run ends: the normal end, the error stop with its
-// report, the break end and the end after an unrecognised mailer keyword.
+// report, the break end and the end after an unrecognised mailer keyword;
+// the beep and the console line that come before that end. Only the units
+// that may end the run include this header: below them a failure is a
+// value (safefile/failure.h) that they hand to an error stop.
 #ifndef ZIRI_FRAME_RUN_END_H_
 #define ZIRI_FRAME_RUN_END_H_
 
+#include <new>
+#include <string_view>
+
 #include "frame/error_numbers.h"
 #include "frame/locations.h"
+#include "safefile/failure.h"
 
 namespace ziri {
 
@@ -29,11 +36,45 @@ void CheckStartup();
 // unfinished output file is discarded).
 [[noreturn]] void EndRunWithStatus(int status);
 
+// What the line after an error report tells: the file or directory that
+// the failing step worked on (none when empty) and the cause (the error
+// number's meaning when empty).
+struct StopDetail {
+  std::string_view name;
+  std::string_view cause;
+};
+
 // The error stop: closes what is open as the end of a run does, writes a
 // newline and "Error N at pgm-ctr: L" and a newline to the console, then
 // the line that says what failed (see failure_detail.h), and ends with the
 // error number as status.
-[[noreturn]] void StopWithError(ErrorNumber error, Location location);
+[[noreturn]] void StopWithError(ErrorNumber error, Location location,
+                                StopDetail detail = {});
+
+// The error stop for a failure of the layers below: its error number
+// (ErrorNumberFor), its cause, about `name`.
+[[noreturn]] void StopWithFailure(Failure failure, Location location,
+                                  std::string_view name = {});
+
+// The error stops for lack of memory (7) and for a text that would grow
+// past 32,750 bytes (15).
+[[noreturn]] void StopForLackOfMemory(Location location,
+                                      std::string_view name = {});
+[[noreturn]] void StopForTooLongText(Location location,
+                                     std::string_view name = {});
+
+// Runs `body` and returns what it returns; when memory runs out inside it,
+// stops the run with error 7 at `location`, about `name`. Nothing below the
+// units that may end the run catches std::bad_alloc.
+template <typename Body>
+auto GuardMemory(Location location, Body&& body, std::string_view name = {})
+    -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    StopForLackOfMemory(location, name);
+  }
+}
 
 // Ends the run with the break status, without a message, when Ctrl+C was
 // pressed since the last test; clears the request and discards waiting

@@ -5,9 +5,6 @@
 
 #include <cerrno>
 
-#include "frame/failure_detail.h"
-#include "frame/run_end.h"
-
 namespace ziri {
 namespace {
 
@@ -109,14 +106,33 @@ ErrorNumber ErrorNumberForErrno(int err, Transfer transfer) {
   return MapSystemError(code);
 }
 
-void StopWithErrno(int err, Transfer transfer, Location location) {
-  NoteErrnoCause(err);
-  StopWithError(ErrorNumberForErrno(err, transfer), location);
-}
-
-void StopWithRefusal(std::string_view refusal, Location location) {
-  NoteCause(refusal);
-  StopWithError(MapSystemError(SystemErrorCode::kAccessDenied), location);
+ErrorNumber ErrorNumberFor(Failure failure) {
+  switch (failure.refusal()) {
+    case Refusal::kNone:
+      break;
+    case Refusal::kEmptyName:
+    case Refusal::kWildcard:
+    case Refusal::kNameTooLong:
+      return ErrorNumber::kBadFileName;
+    case Refusal::kDriveLetter:
+      return MapSystemError(SystemErrorCode::kInvalidDrive);
+    case Refusal::kLocked:
+      return MapSystemError(SystemErrorCode::kLockViolation);
+    default:
+      return MapSystemError(SystemErrorCode::kAccessDenied);
+  }
+  const int err = failure.err();
+  switch (failure.call()) {
+    case Call::kLookup:
+    case Call::kCreate:
+      if (err == ENOENT) return MapSystemError(SystemErrorCode::kPathNotFound);
+      break;
+    default:
+      break;
+  }
+  const bool writing =
+      failure.call() == Call::kCreate || failure.call() == Call::kWrite;
+  return ErrorNumberForErrno(err, writing ? Transfer::kWrite : Transfer::kRead);
 }
 
 }  // namespace ziri

@@ -6,10 +6,8 @@
 #ifndef ZIRI_FRAME_SYSTEM_ERRORS_H_
 #define ZIRI_FRAME_SYSTEM_ERRORS_H_
 
-#include <string_view>
-
 #include "frame/error_numbers.h"
-#include "frame/locations.h"
+#include "safefile/failure.h"
 
 namespace ziri {
 
@@ -52,13 +50,12 @@ enum class Transfer { kRead, kWrite };
 // MapSystemError. ENOENT here means the last component is missing.
 ErrorNumber ErrorNumberForErrno(int err, Transfer transfer);
 
-// The error stop for the errno `err`: its error number, with the system's
-// message for it as the cause.
-[[noreturn]] void StopWithErrno(int err, Transfer transfer, Location location);
-
-// The error stop for one of the program's own refusals (75), with `refusal`
-// as the cause.
-[[noreturn]] void StopWithRefusal(std::string_view refusal, Location location);
+// The error number of a failure of the layers below, by what failed: a
+// refusal of a name (64) or a drive letter (68), a lock held by another
+// (70), any other refusal (75); an errno by meaning, where a missing entry
+// on the way to a name, or where a file was to be made, is a missing
+// directory (76).
+ErrorNumber ErrorNumberFor(Failure failure);
 
 }  // namespace ziri
 

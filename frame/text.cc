@@ -3,9 +3,6 @@
 
 #include "frame/text.h"
 
-#include "frame/failure_detail.h"
-#include "frame/run_end.h"
-
 namespace ziri {
 namespace {
 
@@ -42,11 +39,6 @@ Text ConcatText(std::string_view left, std::string_view right,
   return result;
 }
 
-void StopForTooLongText(Location location) {
-  NoteCause("longer than 32,750 bytes");
-  StopWithError(ErrorNumber::kStringTooLong, location);
-}
-
 Text UpperCaseText(std::string_view text, Location location) {
   Text result = MakeText(text, location);
   for (char& c : result) c = UpperCaseByte(c);
@@ -55,11 +47,6 @@ Text UpperCaseText(std::string_view text, Location location) {
 
 Text MakeText(std::string_view bytes, Location location) {
   return GuardMemory(location, [&] { return Text(bytes); });
-}
-
-void StopForLackOfMemory(Location location) {
-  NoteCause("out of memory");
-  StopWithError(ErrorNumber::kOutOfMemory, location);
 }
 
 }  // namespace ziri

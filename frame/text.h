@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "frame/locations.h"
+#include "frame/run_end.h"
 
 namespace ziri {
 
@@ -38,26 +39,9 @@ inline void AppendText(Text& text, std::string_view more, Location location);
 // with error 7 at `location` when memory runs out.
 Text UpperCaseText(std::string_view text, Location location);
 
-// Runs `body` and returns what it returns; when memory runs out inside it,
-// stops the run with error 7 at `location`.
-template <typename Body>
-auto GuardMemory(Location location, Body&& body) -> decltype(body());
-
 // Copies `bytes` into a new text, with error 7 at `location` when memory
 // runs out. `bytes` must not exceed kMaxTextLength.
 Text MakeText(std::string_view bytes, Location location);
-
-[[noreturn]] void StopForLackOfMemory(Location location);
-[[noreturn]] void StopForTooLongText(Location location);
-
-template <typename Body>
-auto GuardMemory(Location location, Body&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    StopForLackOfMemory(location);
-  }
-}
 
 // Inline: a run appends a few dozen times, most often a byte or a word.
 inline void AppendText(Text& text, std::string_view more, Location location) {

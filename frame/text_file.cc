@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -12,15 +14,15 @@
 #include "frame/failure_detail.h"
 #include "frame/line_reader.h"
 #include "frame/run_end.h"
-#include "frame/system_errors.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/process.h"
 #include "host/signals.h"
-#include "safefile/in_place_writer.h"
+#include "safefile/failure.h"
+#include "safefile/judged_open.h"
 #include "safefile/name_walk.h"
+#include "safefile/output.h"
 #include "safefile/output_file.h"
-#include "safefile/replacing_writer.h"
 #include "safefile/write_plan.h"
 
 namespace ziri {
@@ -35,16 +37,51 @@ enum class Mode { kClosed, kReading, kWriting };
 struct OpenFile {
   Mode mode = Mode::kClosed;
   Device device = Device::kNone;
-  WriteWay way = WriteWay::kReplace;
   // Replacing a file with other names: how many names it had.
   unsigned long names = 0;
   int read_fd = -1;
   OutputFile out;
+  // The name that a failure of the file's steps shows: as the open was
+  // given it, then as it was resolved (behind another user's link still as
+  // given). Its first kMaxNameShown bytes; kept until the file is closed.
+  char shown[kMaxNameShown] = {};
+  std::size_t shown_length = 0;
 };
 
 constinit OpenFile g_file;
 // The line reader of a file open for reading.
 constinit std::optional<LineReader> g_reader;
+
+std::string_view ShownName() {
+  return std::string_view(g_file.shown, g_file.shown_length);
+}
+
+void ShowName(std::string_view name) {
+  g_file.shown_length = std::min(name.size(), kMaxNameShown);
+  std::memcpy(g_file.shown, name.data(), g_file.shown_length);
+}
+
+// The error stops of the file's steps, which show its name.
+[[noreturn]] void Stop(ErrorNumber error, Location location) {
+  StopDetail detail;
+  detail.name = ShownName();
+  StopWithError(error, location, detail);
+}
+
+[[noreturn]] void Stop(Failure failure, Location location) {
+  StopWithFailure(failure, location, ShownName());
+}
+
+// Runs `body`; when memory runs out inside it, stops the run with error 7
+// at `location`, showing the name as it is then.
+template <typename Body>
+auto Guarded(Location location, Body&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    StopForLackOfMemory(location, ShownName());
+  }
+}
 
 int ReadFromDescriptor(void* source, char* buffer, std::size_t size,
                        std::size_t* got) {
@@ -52,11 +89,9 @@ int ReadFromDescriptor(void* source, char* buffer, std::size_t size,
 }
 
 void CheckFree(int file_number, Location location) {
-  if (file_number != kFileNumber) {
-    StopWithError(ErrorNumber::kBadFileNumber, location);
-  }
+  if (file_number != kFileNumber) Stop(ErrorNumber::kBadFileNumber, location);
   if (g_file.mode != Mode::kClosed) {
-    StopWithError(ErrorNumber::kFileAlreadyOpen, location);
+    Stop(ErrorNumber::kFileAlreadyOpen, location);
   }
   // Whatever ends the run from here on closes the file first.
   host::SetProcessEndCleanup(CloseAllTextFiles);
@@ -64,23 +99,23 @@ void CheckFree(int file_number, Location location) {
 
 void CheckOpen(int file_number, Mode mode, Location location) {
   if (file_number != kFileNumber || g_file.mode == Mode::kClosed) {
-    StopWithError(ErrorNumber::kBadFileNumber, location);
+    Stop(ErrorNumber::kBadFileNumber, location);
   }
-  if (g_file.mode != mode) StopWithError(ErrorNumber::kBadFileMode, location);
+  if (g_file.mode != mode) Stop(ErrorNumber::kBadFileMode, location);
 }
 
 // From here on a failure names the path as it was resolved, or where
 // another user's link was followed the name as the command gave it (noted
 // when the open began).
 void NoteWalkedName(const WalkedName& walked) {
-  if (!walked.link_owner) NoteFailureName(walked.path);
+  if (!walked.link_owner) ShowName(walked.path);
 }
 
 // Walks `ruled` and notes the walked name.
 void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
                 Location location) {
-  if (auto error = WalkDosName(ruled, walked, for_writing)) {
-    StopWithError(*error, location);
+  if (Failure failure = WalkDosName(ruled, walked, for_writing)) {
+    Stop(failure, location);
   }
   NoteWalkedName(*walked);
 }
@@ -89,13 +124,13 @@ void Reset() {
   const bool was_writing = g_file.mode == Mode::kWriting;
   g_file.mode = Mode::kClosed;
   g_file.device = Device::kNone;
-  g_file.way = WriteWay::kReplace;
   g_file.names = 0;
   g_file.read_fd = -1;
   g_reader.reset();
   // Reading leaves the output record as it was.
   if (!was_writing) return;
   OutputFile& out = g_file.out;
+  out.way = WriteWay::kReplace;
   out.fd = -1;
   out.keep = -1;
   out.replacing = false;
@@ -114,38 +149,6 @@ void Reset() {
   out.hold.reset();
 }
 
-// Opens the target as planned; false where its name is gone since the walk.
-bool OpenPlanned(const WritePlan& plan, Location location) {
-  OutputFile& out = g_file.out;
-  g_file.way = plan.way;
-  switch (plan.way) {
-    case WriteWay::kNode:
-      return OpenNode(out, location);
-    case WriteWay::kInPlace:
-      return OpenInPlace(out, location);
-    case WriteWay::kReplace:
-      break;
-  }
-  int err = OpenReplacement(out, plan, location);
-  if (err == 0) {
-    if (plan.other_names > 0) g_file.names = plan.other_names + 1;
-    return true;
-  }
-  if (err == kNoUnnamedFile) {
-    // The batch's own name, made and written as in place.
-    g_file.way = WriteWay::kInPlace;
-    OpenNewInPlace(out, plan.forbidden_mode, location);
-    return true;
-  }
-  // The directory takes no new entry, or the old owner cannot be set back:
-  // the batch itself may still be written, as its owner would.
-  if (!plan.in_place_allowed) {
-    FailOpeningForWriting(err == kOwnerRefused ? EPERM : err, location);
-  }
-  g_file.way = WriteWay::kInPlace;
-  return OpenInPlace(out, location);
-}
-
 // Opens a disk file for writing: the walk to the target, the plan, then
 // the way it is written. A target gone since the walk found it is looked up
 // again and planned once more; gone a second time, it changed.
@@ -154,11 +157,19 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
   WalkOrStop(ruled, &out.target, true, location);
   g_file.mode = Mode::kWriting;
   for (int attempt = 0;; ++attempt) {
-    const WritePlan plan = PlanWrite(out.target, location);
-    if (!plan.gone && OpenPlanned(plan, location)) return;
-    if (attempt > 0) StopWithRefusal(cause::kChanged, location);
-    if (auto error = WalkLastAgain(ruled, &out.target)) {
-      StopWithError(*error, location);
+    WritePlan plan;
+    Failure failure = PlanWrite(out.target, &plan);
+    if (!failure) failure = OpenOutput(out, plan);
+    if (!failure) {
+      if (plan.other_names > 0 && out.way == WriteWay::kReplace) {
+        g_file.names = plan.other_names + 1;
+      }
+      return;
+    }
+    if (failure.refusal() != Refusal::kGone) Stop(failure, location);
+    if (attempt > 0) Stop(Failure::Of(Refusal::kChanged), location);
+    if (Failure again = WalkLastAgain(ruled, &out.target)) {
+      Stop(again, location);
     }
     NoteWalkedName(out.target);
   }
@@ -167,36 +178,27 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
 void OpenDiskFileForReading(const Text& ruled, Location location) {
   WalkedName walked;
   WalkOrStop(ruled, &walked, false, location);
-  JudgeReadOrStop(walked, location);
-  int fd;
-  if (int err = host::OpenForReading(walked.dirfd(), walked.name, &fd);
-      err != 0) {
-    // A link found now was put in place of the file since it was judged.
-    if (err == ELOOP) StopWithRefusal(cause::kChanged, location);
-    if (walked.link_owner) StopWithRefusal(cause::kOthersLink, location);
-    StopWithErrno(err, Transfer::kRead, location);
+  if (Failure failure = JudgeRead(walked)) Stop(failure, location);
+  int fd = -1;
+  const Failure failure = OpenJudgedForReading(walked, &fd);
+  if (fd >= 0) {
+    g_file.read_fd = fd;
+    g_file.mode = Mode::kReading;
   }
-  g_file.read_fd = fd;
-  g_file.mode = Mode::kReading;
-  host::FileInfo opened;
-  int err = host::FileStatus(fd, &opened);
-  if (err == 0 && !host::SameFile(opened, walked.entry)) {
-    StopWithRefusal(cause::kChanged, location);
-  }
-  // Opened without waiting for a FIFO's writer; reading is to wait as usual.
-  // A regular file never waits, so it is spared the call.
-  if (err == 0 && !opened.is_regular) err = host::ClearNonBlocking(fd);
-  if (err != 0) StopWithErrno(err, Transfer::kRead, location);
+  if (failure) Stop(failure, location);
 }
 
 void OpenForReadingImpl(int file_number, const Text& name, Location location) {
   CheckFree(file_number, location);
-  NoteFailureName(name);
+  ShowName(name);
   // Nothing is written until the line is read, and a call may wait for
   // ever (a lease, a FIFO whose writer is silent): Ctrl+C ends the run.
   host::BeginBreakEndsRun(kExitBreak);
   ActOnBreakRequest();
-  Text ruled = ApplyFileNameRules(name, location);
+  Text ruled;
+  if (Failure failure = ApplyFileNameRules(name, &ruled)) {
+    Stop(failure, location);
+  }
   switch (DeviceOf(ruled)) {
     case Device::kNone:
       OpenDiskFileForReading(ruled, location);
@@ -207,26 +209,29 @@ void OpenForReadingImpl(int file_number, const Text& name, Location location) {
       g_file.mode = Mode::kReading;
       break;
     case Device::kSerial:
-      StopWithError(ErrorNumber::kDeviceNotSupported, location);
+      Stop(ErrorNumber::kDeviceNotSupported, location);
     default:
-      StopWithError(ErrorNumber::kBadFileMode, location);
+      Stop(ErrorNumber::kBadFileMode, location);
   }
   g_reader.emplace(ReadFromDescriptor, &g_file.read_fd);
 }
 
 void OpenForWritingImpl(int file_number, const Text& name, Location location) {
   CheckFree(file_number, location);
-  NoteFailureName(name);
-  Text ruled = ApplyFileNameRules(name, location);
+  ShowName(name);
+  Text ruled;
+  if (Failure failure = ApplyFileNameRules(name, &ruled)) {
+    Stop(failure, location);
+  }
   Device device = DeviceOf(ruled);
   switch (device) {
     case Device::kNone:
       OpenDiskFileForWriting(ruled, location);
       return;
     case Device::kKeyboard:
-      StopWithError(ErrorNumber::kBadFileMode, location);
+      Stop(ErrorNumber::kBadFileMode, location);
     case Device::kSerial:
-      StopWithError(ErrorNumber::kDeviceNotSupported, location);
+      Stop(ErrorNumber::kDeviceNotSupported, location);
     default:
       g_file.device = device;
       g_file.mode = Mode::kWriting;
@@ -236,7 +241,18 @@ void OpenForWritingImpl(int file_number, const Text& name, Location location) {
 
 Text ReadTextLineImpl(int file_number, Location location) {
   CheckOpen(file_number, Mode::kReading, location);
-  Text line = g_reader->ReadLine(location);
+  Text line;
+  int err = 0;
+  switch (g_reader->ReadLine(line, &err)) {
+    case LineRead::kLine:
+      break;
+    case LineRead::kPastEnd:
+      Stop(ErrorNumber::kInputPastEnd, location);
+    case LineRead::kTooLong:
+      StopForTooLongText(location, ShownName());
+    case LineRead::kFailed:
+      Stop(Failure::OfErrno(err, Call::kRead), location);
+  }
   host::EndBreakEndsRun();
   return line;
 }
@@ -270,44 +286,38 @@ void CloseTextFileImpl(int file_number, Location location) {
       int fd = g_file.read_fd;
       g_file.read_fd = -1;
       if (int err = host::Close(fd); err != 0) {
-        StopWithErrno(err, Transfer::kRead, location);
+        Stop(Failure::OfErrno(err, Call::kRead), location);
       }
     }
   } else if (g_file.device == Device::kNone) {
-    if (g_file.way == WriteWay::kReplace) {
-      CloseReplacement(g_file.out, location);
-      if (g_file.names > 0) WarnOfOtherNames();
-    } else {
-      CloseInPlace(g_file.out, location);
-    }
+    if (Failure failure = CloseOutput(g_file.out)) Stop(failure, location);
+    if (g_file.names > 0) WarnOfOtherNames();
   }
   Reset();
   // The file is done with: a later failure is about something else.
-  ForgetFailureDetail();
+  g_file.shown_length = 0;
 }
 
 }  // namespace
 
-// The public operations below run inside GuardMemory, so that lack of
-// memory anywhere in them is error 7 at the caller's step.
+// The public operations below run Guarded, so that lack of memory anywhere
+// in them is error 7 at the caller's step.
 
 void OpenForReading(int file_number, const Text& name, Location location) {
-  GuardMemory(location,
-              [&] { OpenForReadingImpl(file_number, name, location); });
+  Guarded(location, [&] { OpenForReadingImpl(file_number, name, location); });
 }
 
 void OpenForWriting(int file_number, const Text& name, Location location) {
-  GuardMemory(location,
-              [&] { OpenForWritingImpl(file_number, name, location); });
+  Guarded(location, [&] { OpenForWritingImpl(file_number, name, location); });
 }
 
 Text ReadTextLine(int file_number, Location location) {
-  return GuardMemory(location,
-                     [&] { return ReadTextLineImpl(file_number, location); });
+  return Guarded(location,
+                 [&] { return ReadTextLineImpl(file_number, location); });
 }
 
 void CloseTextFile(int file_number, Location location) {
-  GuardMemory(location, [&] { CloseTextFileImpl(file_number, location); });
+  Guarded(location, [&] { CloseTextFileImpl(file_number, location); });
 }
 
 void WriteTextLine(int file_number, std::string_view text, LineSteps steps) {
@@ -318,12 +328,10 @@ void WriteTextLines(int file_number, const std::string_view* lines,
                     const LineSteps* steps, std::size_t count) {
   if (count == 0) return;
   CheckOpen(file_number, Mode::kWriting, steps[0].text);
-  if (count > kMaxLinesAtOnce) {
-    StopWithError(ErrorNumber::kInternalError, steps[0].text);
-  }
+  if (count > kMaxLinesAtOnce) Stop(ErrorNumber::kInternalError, steps[0].text);
   if (g_file.device == Device::kNull) return;
   if (g_file.device == Device::kPrinter) {
-    StopWithError(ErrorNumber::kDeviceNotSupported, steps[0].text);
+    Stop(ErrorNumber::kDeviceNotSupported, steps[0].text);
   }
   const std::string_view line_end =
       g_file.device == Device::kScreen ? "\n" : "\r\n";
@@ -361,8 +369,7 @@ void WriteTextLines(int file_number, const std::string_view* lines,
     if (wrote == left) return;
     // A file that takes nothing is full; the next call would only repeat it.
     if (wrote == 0) {
-      NoteErrnoCause(ENOSPC);
-      StopWithError(ErrorNumber::kDiskFull, pieces[first].location);
+      Stop(Failure::OfErrno(ENOSPC, Call::kWrite), pieces[first].location);
     }
     while (wrote > 0) {
       std::size_t taken = std::min(wrote, pieces[first].bytes.size());
@@ -373,7 +380,7 @@ void WriteTextLines(int file_number, const std::string_view* lines,
   }
   for (; first < total; ++first) {
     if (int err = host::WriteAll(fd, pieces[first].bytes); err != 0) {
-      StopWithErrno(err, Transfer::kWrite, pieces[first].location);
+      Stop(Failure::OfErrno(err, Call::kWrite), pieces[first].location);
     }
   }
 }
@@ -381,17 +388,13 @@ void WriteTextLines(int file_number, const std::string_view* lines,
 void CloseAllTextFiles() {
   host::EndBreakEndsRun();
   if (g_file.mode == Mode::kClosed) return;
-  OutputFile& out = g_file.out;
-  CutInPlace(out);
   if (g_file.mode == Mode::kReading) {
     if (g_file.device != Device::kKeyboard && g_file.read_fd >= 0) {
       host::Close(g_file.read_fd);
     }
-  } else if (out.fd >= 0) {
-    host::Close(out.fd);
+  } else {
+    AbandonOutput(g_file.out);
   }
-  out.fd = -1;
-  DiscardReplacement(out);
   Reset();
 }
 

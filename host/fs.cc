@@ -160,7 +160,7 @@ int ReadLink(int fd, std::string* target) {
   return 0;
 }
 
-int OpenForReading(int dirfd, const std::string& name, int* fd) {
+int OpenReadOnly(int dirfd, const std::string& name, int* fd) {
   int err = OpenAt(dirfd, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0, fd);
   // A lease (a file server's oplock) answers a non-blocking open at once;
   // a plain open waits for the lease to be broken.
@@ -388,12 +388,7 @@ int ListDirectory(int dirfd, EntryVisitor visit, void* context) {
     for (ssize_t at = 0; at < n;) {
       auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       std::string_view name(entry->d_name);
-      EntryKind kind = entry->d_type == DT_DIR       ? EntryKind::kDirectory
-                       : entry->d_type == DT_REG     ? EntryKind::kRegular
-                       : entry->d_type == DT_LNK     ? EntryKind::kSymlink
-                       : entry->d_type == DT_UNKNOWN ? EntryKind::kUnknown
-                                                     : EntryKind::kOther;
-      if (name != "." && name != "..") visit(context, name, kind);
+      if (name != "." && name != "..") visit(context, name);
       at += entry->d_reclen;
     }
   }

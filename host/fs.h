@@ -95,7 +95,7 @@ int ReadLink(int fd, std::string* target);
 // final link. O_NONBLOCK keeps the open of a FIFO from waiting for a
 // writer; it stays set (ClearNonBlocking takes it off). A file under a
 // lease that another process holds is waited for, as a plain open waits.
-int OpenForReading(int dirfd, const std::string& name, int* fd);
+int OpenReadOnly(int dirfd, const std::string& name, int* fd);
 
 // Opens the existing entry `name` of `dirfd` for writing without
 // truncating it or following a final link (ELOOP). O_NONBLOCK makes a FIFO
@@ -181,13 +181,9 @@ int RandomBytes(void* buffer, std::size_t size);
 int Rename(int dirfd, const std::string& from, const std::string& to);
 int Unlink(int dirfd, const std::string& name);
 
-// What a directory listing says an entry is, where the file system tells.
-enum class EntryKind { kUnknown, kDirectory, kRegular, kSymlink, kOther };
-
-// Calls `visit(context, name, kind)` for every entry of the directory
-// `dirfd` except "." and "..".
-using EntryVisitor = void (*)(void* context, std::string_view name,
-                              EntryKind kind);
+// Calls `visit(context, name)` for every entry of the directory `dirfd`
+// except "." and "..".
+using EntryVisitor = void (*)(void* context, std::string_view name);
 int ListDirectory(int dirfd, EntryVisitor visit, void* context);
 
 // Replaceable system calls, so that tests can make them fail or fall short

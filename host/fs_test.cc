@@ -110,7 +110,7 @@ TEST_F(OpenTest, TheOpensOfAnEntryNeverFollowAFinalLink) {
   ASSERT_GE(reader, 0);
   for (const char* link : {"TO_FILE", "TO_FIFO"}) {
     SCOPED_TRACE(link);
-    for (auto open_entry : {OpenExistingForWriting, OpenForReading}) {
+    for (auto open_entry : {OpenExistingForWriting, OpenReadOnly}) {
       int fd = -1;
       EXPECT_EQ(open_entry(dirfd, link, &fd), ELOOP);
       if (fd >= 0) close(fd);

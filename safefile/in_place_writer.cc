@@ -5,132 +5,83 @@
 
 #include <cerrno>
 
-#include "frame/failure_detail.h"
-#include "frame/run_end.h"
-#include "frame/system_errors.h"
-#include "safefile/host_facts.h"
-#include "safefile/trust.h"
+#include "safefile/judged_open.h"
 #include "safefile/write_plan.h"
 
 namespace ziri {
 namespace {
 
-[[noreturn]] void Fail(int err, Location location) {
-  StopWithErrno(err, Transfer::kWrite, location);
-}
+Failure Failed(int err) { return Failure::OfErrno(err, Call::kWrite); }
 
-// True where the file opened is the one judged, or its copy that an
-// overlay file system made up for the write (a new inode in the upper
-// layer), judged once more as if the walk had found it: writing goes on
-// only where the trust rule lets it be written in place.
-bool IsTheOneJudged(OutputFile& out, int fd, const host::FileInfo& opened) {
-  const WalkedName& target = out.target;
-  if (host::SameFile(opened, target.entry)) return true;
-  if (!target.entry.is_regular || !host::IsOnOverlay(fd)) return false;
-  const trust::Found copied{.entry = &opened,
-                            .directory = &target.directory_info,
-                            .link_owner = target.link_owner};
-  return trust::AllowsInPlace(
-      trust::JudgeWrite(copied,
-                        HostFactsFor(opened.uid, target.directory_info.uid,
-                                     target.link_owner.value_or(0)))
-          .verdict);
-}
-
-// Opens the judged entry again in its held directory, without waiting for
-// a FIFO's reader: a FIFO put in place of a file meanwhile must not hold
-// the run. A link found there now, or another file, was put in its place
-// since it was judged: denied. Returns false where the name is gone.
-bool OpenJudged(OutputFile& out, Location location) {
-  const WalkedName& target = out.target;
+// Opens the judged entry again in its held directory as its own
+// descriptor.
+Failure OpenJudged(OutputFile& out) {
   int fd = -1;
-  int err = host::OpenExistingForWriting(target.dirfd(), target.name, &fd);
-  // A link, or a FIFO without a reader where a file was judged: put in its
-  // place since.
-  if (err == ELOOP || (err == ENXIO && target.entry.is_regular)) {
-    StopWithRefusal(cause::kChanged, location);
-  }
-  if (err == ENOENT) return false;
-  if (err != 0) FailOpeningForWriting(err, location);
-  out.fd = fd;
-  host::FileInfo opened;
-  if (int status = host::FileStatus(fd, &opened); status != 0) {
-    Fail(status, location);
-  }
-  if (!IsTheOneJudged(out, fd, opened)) {
-    StopWithRefusal(cause::kChanged, location);
-  }
-  // Writes are to wait as usual once it is the file that was judged.
-  if (int status = host::ClearNonBlocking(fd); status != 0) {
-    Fail(status, location);
-  }
-  return true;
+  Failure failure = OpenJudgedForWriting(out.target, &fd);
+  if (fd >= 0) out.fd = fd;
+  return failure;
 }
 
 // Locks the open file `out.fd`, keeps a second descriptor to cut it should
 // the run stop, holds the signals off and empties it.
-void LockAndEmpty(OutputFile& out, Location location) {
+Failure LockAndEmpty(OutputFile& out) {
   if (int err = host::LockExclusive(out.fd); err != 0) {
-    if (err == EWOULDBLOCK) {
-      NoteCause(cause::kLocked);
-      StopWithError(MapSystemError(SystemErrorCode::kLockViolation), location);
-    }
-    Fail(err, location);
+    if (err == EWOULDBLOCK) return Failure::Of(Refusal::kLocked);
+    return Failed(err);
   }
   int keep;
-  if (int err = host::Duplicate(out.fd, &keep); err != 0) Fail(err, location);
+  if (int err = host::Duplicate(out.fd, &keep); err != 0) return Failed(err);
   out.keep = keep;
   out.hold.emplace();
-  if (int err = host::Truncate(out.fd); err != 0) Fail(err, location);
+  if (int err = host::Truncate(out.fd); err != 0) return Failed(err);
+  return {};
 }
 
 }  // namespace
 
-bool OpenNode(OutputFile& out, Location location) {
-  return OpenJudged(out, location);
+Failure OpenNode(OutputFile& out) { return OpenJudged(out); }
+
+Failure OpenInPlace(OutputFile& out) {
+  if (Failure failure = OpenJudged(out)) return failure;
+  return LockAndEmpty(out);
 }
 
-bool OpenInPlace(OutputFile& out, Location location) {
-  if (!OpenJudged(out, location)) return false;
-  LockAndEmpty(out, location);
-  return true;
-}
-
-void OpenNewInPlace(OutputFile& out, unsigned forbidden_mode,
-                    Location location) {
+Failure OpenNewInPlace(OutputFile& out, unsigned forbidden_mode) {
   const WalkedName& target = out.target;
   int fd = -1;
   int err = host::CreateExclusive(target.dirfd(), target.name, 0666, &fd);
-  if (err == EEXIST) StopWithRefusal(cause::kChanged, location);
-  if (err != 0) FailOpeningForWriting(err, location);
+  if (err == EEXIST) return Failure::Of(Refusal::kChanged);
+  if (err != 0) return Failure::OfErrno(err, Call::kCreate);
   out.fd = fd;
   // The mode of any new batch: the umask's, with the owner write bit.
   host::FileInfo made;
-  if (err = host::FileStatus(fd, &made); err != 0) Fail(err, location);
+  if (err = host::FileStatus(fd, &made); err != 0) return Failed(err);
   const unsigned mode = (made.mode | 0200) & ~forbidden_mode;
   if (mode != made.mode) {
     err = host::SetMode(fd, mode);
-    if (err != 0 && !KeepsNoModes(err)) {
-      Fail(err, location);
-    }
+    if (err != 0 && !KeepsNoModes(err)) return Failed(err);
   }
-  LockAndEmpty(out, location);
+  return LockAndEmpty(out);
 }
 
-void WriteInPlaceFrom(OutputFile& out, int source, Location location) {
-  if (!OpenInPlace(out, location)) StopWithRefusal(cause::kChanged, location);
+Failure WriteInPlaceFrom(OutputFile& out, int source) {
+  if (Failure failure = OpenInPlace(out)) {
+    return failure.refusal() == Refusal::kGone ? Failure::Of(Refusal::kChanged)
+                                               : failure;
+  }
   if (int err = host::CopyContents(source, out.fd); err != 0) {
-    Fail(err, location);
+    return Failed(err);
   }
-  CloseInPlace(out, location);
+  return CloseInPlace(out);
 }
 
-void CloseInPlace(OutputFile& out, Location location) {
+Failure CloseInPlace(OutputFile& out) {
   int fd = out.fd;
   out.fd = -1;
-  if (int err = host::Close(fd); err != 0) Fail(err, location);
+  if (int err = host::Close(fd); err != 0) return Failed(err);
   if (out.keep >= 0) host::Close(out.keep);
   out.keep = -1;
+  return {};
 }
 
 void CutInPlace(OutputFile& out) {

@@ -9,9 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "frame/failure_detail.h"
-#include "frame/system_errors.h"
 #include "safefile/host_facts.h"
+#include "safefile/name_grammar.h"
 #include "safefile/trust.h"
 
 namespace ziri {
@@ -19,30 +18,10 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view entry, std::string_view name) {
-  if (entry.size() != name.size()) return false;
-  for (std::size_t i = 0; i < entry.size(); ++i) {
-    if (UpperAscii(entry[i]) != UpperAscii(name[i])) return false;
-  }
-  return true;
-}
-
 // Returns `component` with its ASCII letters in one case.
 std::string InCase(std::string_view component, bool upper) {
   std::string out(component);
-  for (char& c : out) {
-    if (upper) {
-      c = UpperAscii(c);
-    } else if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c + 0x20);
-    }
-  }
+  for (char& c : out) c = upper ? UpperAscii(c) : LowerAscii(c);
   return out;
 }
 
@@ -59,7 +38,7 @@ struct Search {
   int count = 1;
 };
 
-void ConsiderEntry(void* context, std::string_view entry, host::EntryKind) {
+void ConsiderEntry(void* context, std::string_view entry) {
   auto* search = static_cast<Search*>(context);
   for (int i = 0; i < search->count; ++i) {
     Matches& name = search->names[i];
@@ -89,18 +68,6 @@ Matches* KeptMatches(std::string_view name) {
   return &g_current.matches;
 }
 
-ErrorNumber PathNotFound() {
-  return MapSystemError(SystemErrorCode::kPathNotFound);
-}
-
-ErrorNumber AccessDenied() {
-  return MapSystemError(SystemErrorCode::kAccessDenied);
-}
-
-ErrorNumber ForErrno(int err) {
-  return ErrorNumberForErrno(err, Transfer::kRead);
-}
-
 // What the lookup of one entry found.
 struct Found {
   std::string spelling;
@@ -120,25 +87,19 @@ class Walker {
   // Walks `name` (taken as spelt where `literal`); with kAgain, it is
   // only the final component, walked once more in the held directory.
   template <bool kAgain>
-  std::optional<ErrorNumber> Run(std::string_view name, bool literal);
+  Failure Run(std::string_view name, bool literal);
 
  private:
   // Every failure behind another user's link is the same refusal, so that
   // the link's owner learns nothing of what lies behind it.
-  std::optional<ErrorNumber> Fail(ErrorNumber error) const {
-    if (!walked_->link_owner) return error;
-    NoteCause(cause::kOthersLink);
-    return AccessDenied();
+  Failure Fail(Failure failure) const {
+    if (!walked_->link_owner) return failure;
+    return Failure::Of(Refusal::kOthersLink);
   }
-  std::optional<ErrorNumber> FailWithErrno(int err) const {
-    NoteErrnoCause(err);
-    return Fail(err == ENOENT || err == ENOTDIR ? PathNotFound()
-                                                : ForErrno(err));
+  Failure FailWithErrno(int err) const {
+    return Fail(Failure::OfErrno(err, Call::kLookup));
   }
-  std::optional<ErrorNumber> Refuse(std::string_view refusal) const {
-    NoteCause(refusal);
-    return Fail(AccessDenied());
-  }
+  Failure Refuse(Refusal refusal) const { return Fail(Failure::Of(refusal)); }
 
   const trust::HostFacts& FactsFor(const host::FileInfo& entry,
                                    const host::FileInfo& directory) const {
@@ -153,18 +114,18 @@ class Walker {
   void Push(std::string_view text, bool literal);
   int Probe(const std::string& spelling, bool last, Found* found) const;
   int EnsureInfo(Found* found) const;
-  [[gnu::always_inline]] std::optional<ErrorNumber> Match(
-      std::string_view component, bool last, Found* found);
+  [[gnu::always_inline]] Failure Match(std::string_view component, bool last,
+                                       Found* found);
   bool ChooseTrusted(const std::vector<std::string>& matches, bool last,
                      const host::FileInfo& parent, Found* found) const;
   int List(std::string_view component, std::vector<std::string>* matches);
   int TakeMatch(const std::vector<std::string>& matches, bool last,
                 Found* found);
-  std::optional<ErrorNumber> FollowLink(Found* found, bool last);
+  Failure FollowLink(Found* found, bool last);
   void Enter(host::UniqueFd fd, const Found* found);
-  std::optional<ErrorNumber> EnterRoot();
+  Failure EnterRoot();
   void AppendPath(std::string_view piece);
-  std::optional<ErrorNumber> EndAtDirectory();
+  Failure EndAtDirectory();
 
   WalkedName* walked_;
   // The components still to walk, the next one last; `literal` for those
@@ -183,19 +144,11 @@ class Walker {
 // Puts the components of `text` on the stack, the first one on top. A
 // link's target is separated by "/" only.
 void Walker::Push(std::string_view text, bool literal) {
-  // "/" separates everywhere, a backslash only in the name walked.
-  const char also = literal ? '/' : '\\';
-  auto separates = [also](char c) { return c == '/' || c == also; };
   std::size_t end = text.size();
-  while (end > 0) {
-    if (separates(text[end - 1])) {
-      --end;
-      continue;
-    }
-    std::size_t begin = end - 1;
-    while (begin > 0 && !separates(text[begin - 1])) --begin;
-    todo_.push_back({text.substr(begin, end - begin), literal});
-    end = begin;
+  for (;;) {
+    std::string_view component = TakeLastComponent(text, &end, literal);
+    if (component.empty()) return;
+    todo_.push_back({component, literal});
   }
 }
 
@@ -287,8 +240,8 @@ int Walker::List(std::string_view component,
 
 // Finds the spelling of `component` in the held directory and looks it up.
 // With no match `found` says it does not exist, spelt as it is.
-inline std::optional<ErrorNumber> Walker::Match(std::string_view component,
-                                                bool last, Found* found) {
+inline Failure Walker::Match(std::string_view component, bool last,
+                             Found* found) {
   const std::string exact(component);
   int err = Probe(exact, last, found);
   const host::FileInfo* parent = nullptr;
@@ -306,7 +259,7 @@ inline std::optional<ErrorNumber> Walker::Match(std::string_view component,
         MayList(*parent) && List(component, &matches) == 0) {
       ChooseTrusted(matches, last, *parent, found);
     }
-    return std::nullopt;
+    return {};
   }
   if (err != ENOENT) return FailWithErrno(err);
   // Behind another user's link nothing is listed in a directory that is not
@@ -318,7 +271,7 @@ inline std::optional<ErrorNumber> Walker::Match(std::string_view component,
     if (!MayList(*parent)) {
       *found = Found{};
       found->spelling = exact;
-      return std::nullopt;
+      return {};
     }
   }
 
@@ -333,7 +286,7 @@ inline std::optional<ErrorNumber> Walker::Match(std::string_view component,
     matches = std::move(kept->spellings);
     g_current.kept = false;
     err = TakeMatch(matches, last, found);
-    if (err == 0) return std::nullopt;
+    if (err == 0) return {};
     if (err != ENOENT) return FailWithErrno(err);
   }
   int listed = List(component, &matches);
@@ -344,18 +297,18 @@ inline std::optional<ErrorNumber> Walker::Match(std::string_view component,
     for (bool upper : {true, false}) {
       std::string candidate = InCase(component, upper);
       if (candidate != component && Probe(candidate, last, found) == 0) {
-        return std::nullopt;
+        return {};
       }
     }
   }
   if (listed != 0) return FailWithErrno(listed);
   err = TakeMatch(matches, last, found);
-  if (err == 0) return std::nullopt;
+  if (err == 0) return {};
   // No match, or gone since the listing: a new entry, spelt as asked.
   *found = Found{};
   found->spelling = exact;
   if (err != ENOENT) return FailWithErrno(err);
-  return std::nullopt;
+  return {};
 }
 
 // Looks up the match to take from `matches` (in byte order): the first, or
@@ -375,7 +328,7 @@ int Walker::TakeMatch(const std::vector<std::string>& matches, bool last,
 
 // Judges the link `found` by the trust rule and walks on into its target;
 // another user's link binds what it leads to to its owner.
-std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
+Failure Walker::FollowLink(Found* found, bool last) {
   if (last) {
     // The status came from the name; the link read must be the one judged.
     int fd = -1;
@@ -388,7 +341,7 @@ std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
     if (int err = host::FileStatus(fd, &found->info); err != 0) {
       return FailWithErrno(err);
     }
-    if (!found->info.is_symlink) return Refuse(cause::kChanged);
+    if (!found->info.is_symlink) return Refuse(Refusal::kChanged);
   }
   const host::FileInfo& link = found->info;
   const host::FileInfo* parent = nullptr;
@@ -397,7 +350,7 @@ std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
   }
   const trust::LinkVerdict verdict = trust::JudgeLink(
       link, *parent, walked_->link_owner, FactsFor(link, *parent));
-  if (!verdict.refusal.empty()) return Refuse(verdict.refusal);
+  if (verdict.refusal != Refusal::kNone) return Refuse(verdict.refusal);
   walked_->link_owner = verdict.link_owner;
   if (++hops_ > kMaxLinkHops) return FailWithErrno(ELOOP);
   std::string& target = link_texts_.emplace_front();
@@ -406,14 +359,14 @@ std::optional<ErrorNumber> Walker::FollowLink(Found* found, bool last) {
   }
   if (target.empty()) return FailWithErrno(ENOENT);
   if (target.front() == '/') {
-    if (auto error = EnterRoot()) return error;
+    if (Failure failure = EnterRoot()) return failure;
   }
   Push(target, true);
-  return std::nullopt;
+  return {};
 }
 
 // Holds the root directory: a name or a link's target begins there.
-std::optional<ErrorNumber> Walker::EnterRoot() {
+Failure Walker::EnterRoot() {
   int fd = -1;
   if (int err = host::OpenEntry(host::kCurrentDirectory, "/", true, &fd);
       err != 0) {
@@ -421,7 +374,7 @@ std::optional<ErrorNumber> Walker::EnterRoot() {
   }
   Enter(host::UniqueFd(fd), nullptr);
   walked_->path.assign(1, '/');
-  return std::nullopt;
+  return {};
 }
 
 void Walker::Enter(host::UniqueFd fd, const Found* found) {
@@ -442,18 +395,18 @@ void Walker::AppendPath(std::string_view piece) {
 }
 
 // The walk ended on a directory itself ("." or ".." last, a link to one).
-std::optional<ErrorNumber> Walker::EndAtDirectory() {
+Failure Walker::EndAtDirectory() {
   walked_->name.assign(1, '.');
   walked_->exists = true;
   if (int err = host::FileStatus(walked_->dirfd(), &walked_->entry); err != 0) {
     return FailWithErrno(err);
   }
   if (walked_->path.empty()) walked_->path.assign(1, '.');
-  return std::nullopt;
+  return {};
 }
 
 template <bool kAgain>
-std::optional<ErrorNumber> Walker::Run(std::string_view name, bool literal) {
+Failure Walker::Run(std::string_view name, bool literal) {
   if constexpr (kAgain) {
     walked_->path.resize(walked_->path_to_directory);
     walked_->exists = false;
@@ -461,11 +414,10 @@ std::optional<ErrorNumber> Walker::Run(std::string_view name, bool literal) {
   } else {
     if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
         UpperAscii(name[0]) <= 'Z') {
-      NoteCause(cause::kDriveLetter);
-      return MapSystemError(SystemErrorCode::kInvalidDrive);
+      return Failure::Of(Refusal::kDriveLetter);
     }
     if (!name.empty() && IsSeparator(name[0])) {
-      if (auto error = EnterRoot()) return error;
+      if (Failure failure = EnterRoot()) return failure;
     }
     Push(name, literal);
   }
@@ -492,8 +444,8 @@ std::optional<ErrorNumber> Walker::Run(std::string_view name, bool literal) {
     if (next.literal) {
       int err = Probe(std::string(next.text), last, &found);
       if (err != 0 && err != ENOENT) return FailWithErrno(err);
-    } else if (auto error = Match(next.text, last, &found)) {
-      return error;
+    } else if (Failure failure = Match(next.text, last, &found)) {
+      return failure;
     }
     if (last) {
       walked_->path_to_directory = walked_->path.size();
@@ -504,10 +456,10 @@ std::optional<ErrorNumber> Walker::Run(std::string_view name, bool literal) {
       walked_->name = found.spelling;
       walked_->exists = false;
       AppendPath(found.spelling);
-      return std::nullopt;
+      return {};
     }
     if (found.has_info && found.info.is_symlink) {
-      if (auto error = FollowLink(&found, last)) return error;
+      if (Failure failure = FollowLink(&found, last)) return failure;
       if (todo_.empty()) return EndAtDirectory();  // A link to "/".
       continue;
     }
@@ -516,7 +468,7 @@ std::optional<ErrorNumber> Walker::Run(std::string_view name, bool literal) {
       walked_->name = std::move(found.spelling);
       walked_->exists = true;
       walked_->entry = found.info;
-      return std::nullopt;
+      return {};
     }
     if (found.has_info && !found.info.is_directory) {
       return FailWithErrno(ENOTDIR);
@@ -532,33 +484,24 @@ void ExpectWalkOf(std::string_view name) {
   g_current = CurrentDirectoryListing{};
   if (name.empty() || IsSeparator(name.front())) return;
   std::size_t at = 0;
-  while (at < name.size()) {
-    std::size_t end = at;
-    while (end < name.size() && !IsSeparator(name[end])) ++end;
-    std::string_view component = name.substr(at, end - at);
-    at = end + 1;
-    if (component.empty() || component == ".") continue;
-    if (component != "..") {
-      g_current.expected.assign(component);
-      g_current.expecting = true;
-    }
-    return;
-  }
+  std::string_view component;
+  do {
+    component = TakeFirstComponent(name, &at);
+  } while (component == ".");
+  if (component.empty() || component == "..") return;
+  g_current.expected.assign(component);
+  g_current.expecting = true;
 }
 
 // Seldom taken: kept out of the way of the walk that every run makes.
-[[gnu::cold]] std::optional<ErrorNumber> WalkLastAgain(std::string_view name,
-                                                       WalkedName* walked) {
+[[gnu::cold]] Failure WalkLastAgain(std::string_view name, WalkedName* walked) {
   if (walked->last_literal) {
     const std::string spelling = walked->name;
     return Walker(walked).Run<true>(spelling, true);
   }
   // The name's last component, as the walk asked for it.
   std::size_t end = name.size();
-  while (end > 0 && IsSeparator(name[end - 1])) --end;
-  std::size_t begin = end;
-  while (begin > 0 && !IsSeparator(name[begin - 1])) --begin;
-  return Walker(walked).Run<true>(name.substr(begin, end - begin), false);
+  return Walker(walked).Run<true>(TakeLastComponent(name, &end), false);
 }
 
 int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
@@ -574,8 +517,8 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
   return 0;
 }
 
-std::optional<ErrorNumber> WalkDosName(std::string_view name,
-                                       WalkedName* walked, bool for_writing) {
+Failure WalkDosName(std::string_view name, WalkedName* walked,
+                    bool for_writing) {
   *walked = WalkedName{};
   walked->for_writing = for_writing;
   return Walker(walked).Run<false>(name, false);

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "frame/error_numbers.h"
 #include "host/fs.h"
+#include "safefile/failure.h"
 
 namespace ziri {
 
@@ -66,20 +66,18 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
 // wins over another user's. Symbolic links are followed by hand, at most 40
 // in a walk, their targets taken as they are spelt, each judged by the
 // trust rule (trust.h); behind another user's link no directory but that
-// user's is listed. Returns nothing on success, else the error number: 68 for a
-// drive letter, 76 when a directory on the way does not exist, 75 for a refused
-// link and for every failure behind another user's link, and the mapped
-// number of any other failure.
-std::optional<ErrorNumber> WalkDosName(std::string_view name,
-                                       WalkedName* walked,
-                                       bool for_writing = false);
+// user's is listed. Returns no failure on success; else a drive letter, a
+// refused link, the errno of a failed lookup (ENOENT for a directory on the
+// way that does not exist), and behind another user's link one refusal for
+// all of them.
+Failure WalkDosName(std::string_view name, WalkedName* walked,
+                    bool for_writing = false);
 
 // Looks the final entry of a walk of `name` up again in the directory that
 // `walked` holds, as the walk did (listing included; a spelling from a
 // link's target as it is spelt), for an entry gone since the walk found
 // it. Returns as WalkDosName does.
-std::optional<ErrorNumber> WalkLastAgain(std::string_view name,
-                                         WalkedName* walked);
+Failure WalkLastAgain(std::string_view name, WalkedName* walked);
 
 }  // namespace ziri
 

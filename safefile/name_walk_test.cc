@@ -12,16 +12,26 @@
 #include <string>
 
 #include "frame/failure_detail.h"
+#include "frame/system_errors.h"
 #include "host/fs.h"
 #include "tests/support/in_process.h"
 
 namespace ziri {
 namespace {
 
-// The cause line of a stop with `error` while the batch is opened.
-std::string CauseLine(ErrorNumber error) {
+// The cause line of a stop for `failure` while the batch is opened.
+std::string CauseLine(Failure failure) {
   char line[kMaxCauseLine];
-  return std::string(line, FormatCauseLine(error, Location::kBatchOpen, line));
+  return std::string(
+      line, FormatCauseLine(ErrorNumberFor(failure), Location::kBatchOpen, "",
+                            failure.Cause(), line));
+}
+
+// The walk's outcome as the error number it stops the run with.
+std::optional<ErrorNumber> Walk(std::string_view name, WalkedName* walked) {
+  const Failure failure = WalkDosName(name, walked);
+  if (!failure) return std::nullopt;
+  return ErrorNumberFor(failure);
 }
 
 class WalkDosNameTest : public ::testing::Test {
@@ -29,7 +39,7 @@ class WalkDosNameTest : public ::testing::Test {
   std::string Resolve(const std::string& name,
                       std::optional<ErrorNumber> expected = std::nullopt) {
     WalkedName walked;
-    EXPECT_EQ(WalkDosName(name, &walked), expected) << name;
+    EXPECT_EQ(Walk(name, &walked), expected) << name;
     return walked.path;
   }
   TempDir dir_;
@@ -159,13 +169,13 @@ TEST_F(WalkDosNameTest, AWalkEndsWhereItsLinksLead) {
   symlink("d/NEW.BAT", (dir_ / "DANGLING").c_str());
   Resolve("MISSING", ErrorNumber::kPathNotFound);
   WalkedName walked;
-  ASSERT_EQ(WalkDosName("DANGLING", &walked), std::nullopt);
+  ASSERT_EQ(Walk("DANGLING", &walked), std::nullopt);
   EXPECT_FALSE(walked.exists);
   EXPECT_EQ(walked.name, "NEW.BAT");
   EXPECT_EQ(walked.path, "d/NEW.BAT");
   for (const char* name : {"TODIR", "TOROOT", "D\\."}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(WalkDosName(name, &walked), std::nullopt);
+    ASSERT_EQ(Walk(name, &walked), std::nullopt);
     EXPECT_TRUE(walked.exists);
     EXPECT_TRUE(walked.entry.is_directory);
   }
@@ -203,7 +213,7 @@ TEST_F(WalkDosNameTest, ALinksTargetIsSpeltAsItIs) {
   // No directory "a\b" here, though a/b is one.
   Resolve("OUT\\ZIRI.BAT", ErrorNumber::kPathNotFound);
   WalkedName walked;
-  ASSERT_EQ(WalkDosName("OUT", &walked), std::nullopt);
+  ASSERT_EQ(Walk("OUT", &walked), std::nullopt);
   EXPECT_EQ(walked.name, "a\\b");
   EXPECT_TRUE(walked.last_literal);
   EXPECT_EQ(Resolve("SUB\\ABS\\ZIRI.BAT"), dir_.path() + "/d/ZIRI.BAT");
@@ -234,13 +244,12 @@ TEST_F(WalkDosNameTest, ALinkSwappedForAFileBeforeItsReopenHasChanged) {
   g_swap_to = "plain";
   host::SystemCalls saved = host::SystemCallsForTesting();
   host::SystemCallsForTesting().openat = OpenAfterSwap;
-  NoteFailureName("");
   WalkedName walked;
-  const auto error = WalkDosName("L", &walked);
+  const Failure failure = WalkDosName("L", &walked);
   host::SystemCallsForTesting() = saved;
   ASSERT_TRUE(g_swap_from.empty()) << "the link was never opened again";
-  EXPECT_EQ(error, ErrorNumber::kPathFileAccessError);
-  EXPECT_EQ(CauseLine(error.value_or(ErrorNumber::kPathFileAccessError)),
+  EXPECT_EQ(ErrorNumberFor(failure), ErrorNumber::kPathFileAccessError);
+  EXPECT_EQ(CauseLine(failure),
             "ziri: opening the launch batch for writing: changed between the "
             "check and the open\n");
 }
@@ -253,9 +262,9 @@ TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {
   lchown((dir_ / "OTHERS").c_str(), 60001, 60001);
   symlink("d", (dir_ / "OURS").c_str());
   WalkedName walked;
-  ASSERT_EQ(WalkDosName("OTHERS\\ZIRI.BAT", &walked), std::nullopt);
+  ASSERT_EQ(Walk("OTHERS\\ZIRI.BAT", &walked), std::nullopt);
   EXPECT_EQ(walked.link_owner, 60001u);
-  ASSERT_EQ(WalkDosName("OURS\\ZIRI.BAT", &walked), std::nullopt);
+  ASSERT_EQ(Walk("OURS\\ZIRI.BAT", &walked), std::nullopt);
   EXPECT_EQ(walked.link_owner, std::nullopt);
   // Behind another user's link every failure is the same refusal.
   Resolve("OTHERS\\NODIR\\ZIRI.BAT", ErrorNumber::kPathFileAccessError);
@@ -282,11 +291,10 @@ TEST_F(WalkDosNameTest, BehindAnotherUsersLinkEveryFailureHasOneCause) {
   for (const char* name : {"OTHERS\\NODIR\\ZIRI.BAT", "OTHERS\\FILE\\ZIRI.BAT",
                            "OTHERS\\LOOP\\ZIRI.BAT"}) {
     SCOPED_TRACE(name);
-    NoteFailureName("");
     WalkedName walked;
-    const auto error = WalkDosName(name, &walked);
-    EXPECT_EQ(error, ErrorNumber::kPathFileAccessError);
-    EXPECT_EQ(CauseLine(error.value_or(ErrorNumber::kPathFileAccessError)),
+    const Failure failure = WalkDosName(name, &walked);
+    EXPECT_EQ(ErrorNumberFor(failure), ErrorNumber::kPathFileAccessError);
+    EXPECT_EQ(CauseLine(failure),
               "ziri: opening the launch batch for writing: another user's "
               "link\n");
   }

@@ -11,10 +11,12 @@
 
 #include "host/signals.h"
 #include "safefile/name_walk.h"
+#include "safefile/write_plan.h"
 
 namespace ziri {
 
 struct OutputFile {
+  WriteWay way = WriteWay::kReplace;
   int fd = -1;
   // The target: its held directory, its name and what it was.
   WalkedName target;

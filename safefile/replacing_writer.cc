@@ -9,9 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/failure_detail.h"
-#include "frame/run_end.h"
-#include "frame/system_errors.h"
 #include "safefile/in_place_writer.h"
 #include "safefile/write_plan.h"
 
@@ -28,12 +25,9 @@ constexpr int kHiddenNameLetters = 12;
 // A failure while making, naming or renaming the new file: as opening
 // fails (a missing name means the held directory was removed), and EEXIST
 // there means every hidden name tried was taken.
-[[noreturn]] void FailReplacing(int err, Location location) {
-  if (err == EEXIST) {
-    NoteCause(cause::kNoHiddenName);
-    StopWithError(ErrorNumberForErrno(err, Transfer::kWrite), location);
-  }
-  FailOpeningForWriting(err, location);
+Failure FailedReplacing(int err) {
+  if (err == EEXIST) return Failure::Of(Refusal::kNoHiddenName);
+  return Failure::OfErrno(err, Call::kCreate);
 }
 
 }  // namespace
@@ -133,21 +127,21 @@ int NameByCopy(OutputFile& out) {
 
 // The rename was refused over a mount point: the bytes go into the target
 // itself, and the new file is removed.
-void WriteOverMountPoint(OutputFile& out, Location location) {
+Failure WriteOverMountPoint(OutputFile& out) {
   int source = out.fd;
   host::UniqueFd reopened;
   if (out.named) {
     // Closed already: opened again by its hidden name, and it must be the
     // file made.
     int fd = -1;
-    if (int err = host::OpenForReading(out.target.dirfd(), out.hidden, &fd);
+    if (int err = host::OpenReadOnly(out.target.dirfd(), out.hidden, &fd);
         err != 0) {
-      FailReplacing(err, location);
+      return FailedReplacing(err);
     }
     reopened = host::UniqueFd(fd);
     host::FileInfo now;
     if (host::FileStatus(fd, &now) != 0 || !host::SameFile(now, out.made)) {
-      StopWithRefusal(cause::kChanged, location);
+      return Failure::Of(Refusal::kChanged);
     }
     source = fd;
   }
@@ -155,12 +149,14 @@ void WriteOverMountPoint(OutputFile& out, Location location) {
   host::UniqueFd unnamed(out.named ? -1 : source);
   DiscardReplacement(out);
   out.hold.reset();
-  WriteInPlaceFrom(out, source, location);
+  return WriteInPlaceFrom(out, source);
 }
 
 }  // namespace
 
-int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location) {
+Failure OpenReplacement(OutputFile& out, const WritePlan& plan,
+                        Instead* instead) {
+  *instead = Instead::kNothing;
   const bool copy_identity = plan.copy_identity;
   out.named = false;
   out.copy_identity = copy_identity;
@@ -170,18 +166,24 @@ int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location) {
   int fd = -1;
   int err = host::CreateUnnamed(out.target.dirfd(), kNewFileMode, &fd);
   if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
-    if (plan.name_straight) return kNoUnnamedFile;
+    if (plan.name_straight) {
+      *instead = Instead::kMakeByName;
+      return Failure::OfErrno(err, Call::kCreate);
+    }
     out.named = true;
     err = CreateHidden(out, &fd);
   }
-  if (err == EACCES || err == EPERM) return err;
-  if (err != 0) FailReplacing(err, location);
+  if (err == EACCES || err == EPERM) {
+    *instead = Instead::kWriteInPlace;
+    return Failure::OfErrno(err, Call::kCreate);
+  }
+  if (err != 0) return FailedReplacing(err);
   out.fd = fd;
   out.replacing = true;
 
   host::FileInfo& now = out.made;
   if (err = host::FileStatus(fd, &now); err != 0) {
-    FailOpeningForWriting(err, location);
+    return Failure::OfErrno(err, Call::kCreate);
   }
   const host::FileInfo& old = out.target.entry;
   unsigned mode = now.mode | 0200;
@@ -196,28 +198,31 @@ int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location) {
   // it only at the close.
   if (!out.named && mode != now.mode) {
     err = host::SetMode(fd, mode);
-    if (err != 0 && !KeepsNoModes(err)) FailOpeningForWriting(err, location);
+    if (err != 0 && !KeepsNoModes(err)) {
+      return Failure::OfErrno(err, Call::kCreate);
+    }
   }
   if (copy_identity && (now.uid != old.uid || now.gid != old.gid)) {
     err = host::SetOwner(fd, old.uid, old.gid);
     if (err == EPERM || err == EINVAL || err == EOVERFLOW ||
         KeepsNoModes(err)) {
       Discard(out);
-      return kOwnerRefused;
+      *instead = Instead::kWriteInPlace;
+      return Failure::OfErrno(EPERM, Call::kCreate);
     }
-    if (err != 0) FailOpeningForWriting(err, location);
+    if (err != 0) return Failure::OfErrno(err, Call::kCreate);
   }
-  return 0;
+  return {};
 }
 
-void CloseReplacement(OutputFile& out, Location location) {
+Failure CloseReplacement(OutputFile& out) {
   const int fd = out.fd;
   if (out.named) {
     out.fd = -1;
     int err = host::SetMode(fd, out.final_mode);
     if (err != 0 && !KeepsNoModes(err)) {
       host::Close(fd);
-      FailReplacing(err, location);
+      return FailedReplacing(err);
     }
   }
   // Held in the open file's state, so that an error stop lets the signals
@@ -227,23 +232,24 @@ void CloseReplacement(OutputFile& out, Location location) {
   if (!out.named && out.name_straight) {
     // The batch itself, at once whole: nothing hidden to remove after.
     int err = host::NameUnnamedFile(fd, dirfd, out.target.name);
-    if (err == EEXIST) StopWithRefusal(cause::kChanged, location);
+    if (err == EEXIST) return Failure::Of(Refusal::kChanged);
     // Nothing can name it: the batch is made under its own name and
     // filled from it, as in place.
     if (err == ENOENT) {
       host::UniqueFd unnamed(fd);
       out.fd = -1;
       out.hold.reset();
-      OpenNewInPlace(out, out.forbidden_mode, location);
-      if (err = host::CopyContents(unnamed.get(), out.fd); err != 0) {
-        StopWithErrno(err, Transfer::kWrite, location);
+      if (Failure failure = OpenNewInPlace(out, out.forbidden_mode)) {
+        return failure;
       }
-      CloseInPlace(out, location);
-      return;
+      if (err = host::CopyContents(unnamed.get(), out.fd); err != 0) {
+        return Failure::OfErrno(err, Call::kWrite);
+      }
+      return CloseInPlace(out);
     }
-    if (err != 0) FailReplacing(err, location);
+    if (err != 0) return FailedReplacing(err);
     ForgetUnnamed(out);
-    return;
+    return {};
   }
   if (!out.named) {
     int err = TakeHiddenName(out, [&](const std::string& name) {
@@ -251,20 +257,20 @@ void CloseReplacement(OutputFile& out, Location location) {
     });
     // Nothing here can name a descriptor: a named copy takes its place.
     if (err == ENOENT) err = NameByCopy(out);
-    if (err != 0) FailReplacing(err, location);
+    if (err != 0) return FailedReplacing(err);
   } else if (int err = host::Close(fd); err != 0) {
-    FailReplacing(err, location);
+    return FailedReplacing(err);
   }
   int err = host::Rename(dirfd, out.hidden, out.target.name);
   if (err == EBUSY && out.in_place_allowed) {
     // Something is mounted on the batch: it is written where it is.
-    WriteOverMountPoint(out, location);
-    return;
+    return WriteOverMountPoint(out);
   }
-  if (err != 0) FailReplacing(err, location);
+  if (err != 0) return FailedReplacing(err);
   host::DisarmTemporaryFile();
   out.hidden.clear();
   ForgetUnnamed(out);
+  return {};
 }
 
 void DiscardReplacement(OutputFile& out) {

@@ -10,29 +10,34 @@
 #include <cstddef>
 #include <string>
 
-#include "frame/locations.h"
 #include "host/fs.h"
+#include "safefile/failure.h"
 #include "safefile/output_file.h"
 #include "safefile/write_plan.h"
 
 namespace ziri {
 
-// What OpenReplacement returns when the old target's owner or group
-// cannot be given to the new file: the new file is gone again.
-inline constexpr int kOwnerRefused = -1;
-// What it returns where the new file is to be named as the target itself
-// and the directory makes no file without a name: nothing was made.
-inline constexpr int kNoUnnamedFile = -2;
+// What may be done where the new file cannot be made.
+enum class Instead {
+  kNothing,
+  // The directory takes no new entry (EACCES, EPERM), or the old owner
+  // cannot be given to the new file (EPERM; the new file is gone again):
+  // the target itself may be written in place, as its owner would.
+  kWriteInPlace,
+  // A file to be named as the target itself cannot be made without a name
+  // (nothing was made): the target may be made by its own name.
+  kMakeByName,
+};
 
 // Opens the new file for `out.target`: without a name where the file system
 // allows it, else under a hidden name of random letters, created 0600 and
 // removed by any signal that ends the run. Where the plan copies the old
 // target's identity it takes its permission bits (never a set-id or sticky
 // bit) and then its owner and group, before its first byte; otherwise it
-// gets the usual mode less the plan's forbidden bits. Returns 0 when open,
-// kOwnerRefused, or EACCES or EPERM when the directory takes no new entry;
-// stops the run at `location` on any other failure.
-int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location);
+// gets the usual mode less the plan's forbidden bits. On a failure
+// `*instead` says what may be done instead.
+Failure OpenReplacement(OutputFile& out, const WritePlan& plan,
+                        Instead* instead);
 
 // Names the new file (when it has no name yet), closes it and renames it
 // over the target, with every signal held off from the naming to the
@@ -42,9 +47,9 @@ int OpenReplacement(OutputFile& out, const WritePlan& plan, Location location);
 // where the rename is refused as the target is a mount point, the target
 // is written in place instead, if the plan allows it. A file without a
 // name is closed only once it is in place, its hidden name forgotten
-// first, and that close cannot fail the run. Stops the run at `location`
-// when a step fails; the end of the run then removes the new file.
-void CloseReplacement(OutputFile& out, Location location);
+// first, and that close cannot fail. On a failure the end of the run
+// removes the new file (DiscardReplacement).
+Failure CloseReplacement(OutputFile& out);
 
 // Removes a new file that was not put in place. For the end of a run.
 void DiscardReplacement(OutputFile& out);

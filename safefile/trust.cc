@@ -3,7 +3,7 @@
 
 #include "safefile/trust.h"
 
-#include "frame/failure_detail.h"
+#include "safefile/failure.h"
 
 namespace ziri::trust {
 namespace {
@@ -83,15 +83,17 @@ Judgement Give(Verdict verdict) {
   return judged;
 }
 
-Judgement Refuse(std::string_view why) {
+Judgement Refuse(Refusal why) {
   Judgement judged = Give(Verdict::kRefuse);
   judged.refusal = why;
   return judged;
 }
 
-LinkVerdict RefuseLink(std::string_view why) { return {why, std::nullopt}; }
+LinkVerdict RefuseLink(Refusal why) { return {why, std::nullopt}; }
 
-LinkVerdict FollowBinding(std::optional<unsigned> owner) { return {{}, owner}; }
+LinkVerdict FollowBinding(std::optional<unsigned> owner) {
+  return {Refusal::kNone, owner};
+}
 
 // How the batch may be written, where it was reached directly.
 Judgement JudgeWriteHere(const Found& found, const HostFacts& facts) {
@@ -101,17 +103,18 @@ Judgement JudgeWriteHere(const Found& found, const HostFacts& facts) {
   if (open) new_file.forbidden_mode = kGroupOrOtherWrite;
   if (found.entry == nullptr) return new_file;
   const host::FileInfo& entry = *found.entry;
-  if (entry.is_directory) return Refuse(cause::kIsDirectory);
-  if ((entry.mode & kAnyWrite) == 0) return Refuse(cause::kReadOnly);
+  if (entry.is_directory) return Refuse(Refusal::kIsDirectory);
+  if ((entry.mode & kAnyWrite) == 0) return Refuse(Refusal::kReadOnly);
   if (!entry.is_regular) {
     if (!TrustsSpelling(entry, directory, facts)) {
-      return Refuse(cause::kOthersNode);
+      return Refuse(Refusal::kOthersNode);
     }
-    if (IsNotTheirs(entry, directory, facts)) return Refuse(cause::kNotTheirs);
-    if (open && entry.links > 1) return Refuse(cause::kUntrustedLink);
+    if (IsNotTheirs(entry, directory, facts))
+      return Refuse(Refusal::kNotTheirs);
+    if (open && entry.links > 1) return Refuse(Refusal::kUntrustedLink);
     if (OthersMayRename(directory, facts) &&
         !OnlyItsOwnerMoves(entry, directory, facts)) {
-      return Refuse(cause::kMovedHere);
+      return Refuse(Refusal::kMovedHere);
     }
     return Give(Verdict::kOpenNode);
   }
@@ -163,10 +166,10 @@ LinkVerdict JudgeLink(const host::FileInfo& link,
                       std::optional<unsigned> link_owner,
                       const HostFacts& facts) {
   if (!TrustsSpelling(link, directory, facts)) {
-    return RefuseLink(cause::kOthersLink);
+    return RefuseLink(Refusal::kOthersLink);
   }
   if (link.links > 1 && IsOpenToOthers(directory, facts)) {
-    return RefuseLink(cause::kUntrustedLink);
+    return RefuseLink(Refusal::kUntrustedLink);
   }
   unsigned owner = link.uid;
   if (!IsForeign(link.uid, facts)) {
@@ -174,14 +177,14 @@ LinkVerdict JudgeLink(const host::FileInfo& link,
     // its name: where others may rename entries it is refused, and in
     // another user's directory it is as good as that user's.
     if (OthersMayRename(directory, facts) && !OnlyItsOwnerWrites(directory)) {
-      return RefuseLink(cause::kMovedHere);
+      return RefuseLink(Refusal::kMovedHere);
     }
     if (!IsForeign(directory.uid, facts)) return FollowBinding(link_owner);
     owner = directory.uid;
   }
   // Nothing can belong to two other users.
   if (link_owner && !IsOwnedBy(owner, *link_owner, facts)) {
-    return RefuseLink(cause::kOthersLink);
+    return RefuseLink(Refusal::kOthersLink);
   }
   return FollowBinding(owner);
 }
@@ -191,29 +194,29 @@ Judgement JudgeRead(const Found& found, const HostFacts& facts) {
     // Only that user's file in that user's directory; nothing else is told.
     const unsigned owner = *found.link_owner;
     if (found.entry == nullptr || !IsOwnedBy(found.entry->uid, owner, facts)) {
-      return Refuse(cause::kOthersLink);
+      return Refuse(Refusal::kOthersLink);
     }
     if (found.directory == nullptr) return Give(Verdict::kAskDirectory);
     if (!IsOwnedBy(found.directory->uid, owner, facts)) {
-      return Refuse(cause::kOthersLink);
+      return Refuse(Refusal::kOthersLink);
     }
   }
   if (found.entry == nullptr) return Give(Verdict::kMissing);
   const host::FileInfo& entry = *found.entry;
-  if (entry.is_directory) return Refuse(cause::kIsDirectory);
+  if (entry.is_directory) return Refuse(Refusal::kIsDirectory);
   if (IsReadableByAll(entry)) return Give(Verdict::kRead);
   if (found.directory == nullptr) return Give(Verdict::kAskDirectory);
   const host::FileInfo& directory = *found.directory;
   const bool open = IsOpenToOthers(directory, facts);
-  if (open && entry.links > 1) return Refuse(cause::kUntrustedLink);
-  if (IsNotTheirs(entry, directory, facts)) return Refuse(cause::kNotTheirs);
+  if (open && entry.links > 1) return Refuse(Refusal::kUntrustedLink);
+  if (IsNotTheirs(entry, directory, facts)) return Refuse(Refusal::kNotTheirs);
   if (OthersMayRename(directory, facts)) {
     // A node may act when it is opened: only its directory owner's, there
     // where no one else may move it.
     const bool vouched = entry.is_regular
                              ? MoversCouldRead(entry, directory, facts)
                              : OnlyItsOwnerMoves(entry, directory, facts);
-    if (!vouched) return Refuse(cause::kMovedHere);
+    if (!vouched) return Refuse(Refusal::kMovedHere);
   }
   return Give(Verdict::kRead);
 }
@@ -227,13 +230,13 @@ Judgement JudgeWrite(const Found& found, const HostFacts& facts) {
   // is not told.
   const unsigned owner = *found.link_owner;
   if (!IsOwnedBy(found.directory->uid, owner, facts)) {
-    return Refuse(cause::kOthersLink);
+    return Refuse(Refusal::kOthersLink);
   }
   Judgement judged = JudgeWriteHere(found, facts);
   if (found.entry != nullptr && !IsOwnedBy(found.entry->uid, owner, facts) &&
       judged.verdict != Verdict::kReplaceTakingIdentity &&
       judged.verdict != Verdict::kReplaceTakingNothing) {
-    return Refuse(cause::kOthersLink);
+    return Refuse(Refusal::kOthersLink);
   }
   return judged;
 }

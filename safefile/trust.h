@@ -55,6 +55,7 @@
 #include <string_view>
 
 #include "host/fs.h"
+#include "safefile/failure.h"
 
 namespace ziri::trust {
 
@@ -102,7 +103,7 @@ bool MayList(const host::FileInfo& directory,
 // cause), or followed, binding what it leads to to `link_owner` from then
 // on.
 struct LinkVerdict {
-  std::string_view refusal;  // Empty: follow it.
+  Refusal refusal = Refusal::kNone;  // kNone: follow it.
   std::optional<unsigned> link_owner;
 };
 LinkVerdict JudgeLink(const host::FileInfo& link,
@@ -123,7 +124,7 @@ enum class Verdict {
 
 struct Judgement {
   Verdict verdict = Verdict::kRefuse;
-  std::string_view refusal;
+  Refusal refusal = Refusal::kNone;
   // Replacing a file that has other names: they keep the old bytes.
   unsigned long other_names = 0;
   // Permission bits a new file must not have, whatever the umask.

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/failure_detail.h"
+#include "safefile/failure.h"
 
 namespace ziri::trust {
 namespace {
@@ -51,7 +51,7 @@ host::FileInfo Dir(unsigned uid, unsigned mode,
 
 HostFacts RunBy(unsigned uid) { return {.effective_uid = uid}; }
 
-constexpr std::string_view kNoRefusal = {};
+constexpr Refusal kNoRefusal = Refusal::kNone;
 
 std::string_view NameOf(Verdict verdict) {
   switch (verdict) {
@@ -80,7 +80,7 @@ struct Row {
   std::optional<host::FileInfo> entry;  // Nothing: the name is missing.
   host::FileInfo directory;
   Verdict verdict;
-  std::string_view refusal = {};
+  Refusal refusal = Refusal::kNone;
   std::optional<unsigned> link_owner = std::nullopt;
   HostFacts facts = RunBy(kRoot);
   unsigned long other_names = 0;
@@ -90,7 +90,7 @@ struct Row {
 void Check(const Row& row, const Judgement& judged) {
   SCOPED_TRACE(row.what);
   EXPECT_EQ(NameOf(judged.verdict), NameOf(row.verdict));
-  EXPECT_EQ(judged.refusal, row.refusal);
+  EXPECT_EQ(RefusalText(judged.refusal), RefusalText(row.refusal));
   EXPECT_EQ(judged.other_names, row.other_names);
   EXPECT_EQ(judged.forbidden_mode, row.forbidden_mode);
 }
@@ -115,54 +115,54 @@ TEST(JudgeReadTest, TheHandOffFileIsReadOnlyWhereNoOneElseCouldHaveSteeredIt) {
        Dir(kZvic, 0755), Verdict::kRead},
       {"root's 0600 notes with a second name in a root:zatk 0775 directory",
        File(kRoot, 0600, 2), Dir(kRoot, 0775, kZatk), Verdict::kRefuse,
-       cause::kUntrustedLink},
+       Refusal::kUntrustedLink},
       {"root's 0600 notes with a second name in a sticky 1777 directory",
        File(kRoot, 0600, 2), Dir(kRoot, 01777), Verdict::kRefuse,
-       cause::kUntrustedLink},
+       Refusal::kUntrustedLink},
       {"root's 0644 file with a second name in a sticky 1777 directory",
        File(kRoot, 0644, 2), Dir(kRoot, 01777), Verdict::kRefuse,
-       cause::kUntrustedLink},
+       Refusal::kUntrustedLink},
       {"a second name in root's own 0755 directory is root's to trust",
        File(kZatk, 0600, 2), Dir(kRoot, 0755), Verdict::kRead},
       {"root's 0600 node.cfg moved onto dobbs.bat in a root:zatk 0775 spool",
        File(kRoot, 0600), Dir(kRoot, 0775, kZatk), Verdict::kRefuse,
-       cause::kMovedHere},
+       Refusal::kMovedHere},
       {"a mailer's zatk:zbbs 0640 hand-off in a root:zbbs 0775 spool",
        File(kZatk, 0640, 1, kZbbs), Dir(kRoot, 0775, kZbbs), Verdict::kRead},
       {"zatk:zatk 0640 in a root:zbbs 0775 spool", File(kZatk, 0640),
-       Dir(kRoot, 0775, kZbbs), Verdict::kRefuse, cause::kMovedHere},
+       Dir(kRoot, 0775, kZbbs), Verdict::kRefuse, Refusal::kMovedHere},
       {"zatk:zbbs 0640 in a root:zbbs 0777 spool: anyone may move it",
        File(kZatk, 0640, 1, kZbbs), Dir(kRoot, 0777, kZbbs), Verdict::kRefuse,
-       cause::kMovedHere},
+       Refusal::kMovedHere},
       {"root's 0600 hand-off in a root:zbbs 2775 spool", File(kRoot, 0600),
-       Dir(kRoot, 02775, kZbbs), Verdict::kRefuse, cause::kMovedHere},
+       Dir(kRoot, 02775, kZbbs), Verdict::kRefuse, Refusal::kMovedHere},
       {"zatk's 0640 hand-off in zvic's 0755 directory", File(kZatk, 0640),
-       Dir(kZvic, 0755), Verdict::kRefuse, cause::kNotTheirs},
+       Dir(kZvic, 0755), Verdict::kRefuse, Refusal::kNotTheirs},
       {"root's 0600 notes in zvic's sticky 1777 directory", File(kRoot, 0600),
-       Dir(kZvic, 01777), Verdict::kRefuse, cause::kNotTheirs},
+       Dir(kZvic, 01777), Verdict::kRefuse, Refusal::kNotTheirs},
       {"zatk's own 0600 hand-off in zatk's 0755 directory", File(kZatk, 0600),
        Dir(kZatk, 0755), Verdict::kRead},
       {"zatk's 0644 hand-off of one name anywhere: anyone may read it",
        File(kZatk, 0644), Dir(kZvic, 0777), Verdict::kRead},
       {"root's 0600 FIFO moved onto dobbs.bat in a root:zatk 0775 spool",
        Fifo(kRoot, 0600), Dir(kRoot, 0775, kZatk), Verdict::kRefuse,
-       cause::kMovedHere},
+       Refusal::kMovedHere},
       {"a 0644 FIFO there too: opening a node may act", Fifo(kRoot, 0644),
-       Dir(kRoot, 0775, kZatk), Verdict::kRefuse, cause::kMovedHere},
+       Dir(kRoot, 0775, kZatk), Verdict::kRefuse, Refusal::kMovedHere},
       {"the sysop's FIFO in the sysop's 0755 directory", Fifo(kZvic, 0600),
        Dir(kZvic, 0755), Verdict::kRead},
       {"a directory", Dir(kRoot, 0755), Dir(kRoot, 0755), Verdict::kRefuse,
-       cause::kIsDirectory},
+       Refusal::kIsDirectory},
       {"a missing name", std::nullopt, Dir(kRoot, 0755), Verdict::kMissing},
       // The overflow id is nobody.
       {"nobody's 0600 file in nobody's 0755 directory", File(kNobody, 0600),
-       Dir(kNobody, 0755), Verdict::kRefuse, cause::kNotTheirs},
+       Dir(kNobody, 0755), Verdict::kRefuse, Refusal::kNotTheirs},
       {"nobody runs: its 0600 file in its own directory is not its own",
        File(kNobody, 0600), Dir(kNobody, 0755), Verdict::kRefuse,
-       cause::kNotTheirs, std::nullopt, RunBy(kNobody)},
+       Refusal::kNotTheirs, std::nullopt, RunBy(kNobody)},
       {"a group-readable file of the overflow group in its spool",
        File(kZatk, 0640, 1, kNobody), Dir(kRoot, 0775, kNobody),
-       Verdict::kRefuse, cause::kMovedHere},
+       Verdict::kRefuse, Refusal::kMovedHere},
       {"an overflow id set elsewhere: 65534 is an ordinary user",
        File(kNobody, 0600),
        Dir(kNobody, 0755),
@@ -176,24 +176,24 @@ TEST(JudgeReadTest, TheHandOffFileIsReadOnlyWhereNoOneElseCouldHaveSteeredIt) {
        Dir(kZatk, 0755), Verdict::kRead, kNoRefusal, kZatk},
       {"behind zatk's link, root's file in root's 0700 directory",
        File(kRoot, 0600), Dir(kRoot, 0700), Verdict::kRefuse,
-       cause::kOthersLink, kZatk},
+       Refusal::kOthersLink, kZatk},
       {"behind zatk's link, root's 0644 file in zatk's directory",
        File(kRoot, 0644), Dir(kZatk, 0755), Verdict::kRefuse,
-       cause::kOthersLink, kZatk},
+       Refusal::kOthersLink, kZatk},
       {"behind zatk's link, a missing name", std::nullopt, Dir(kRoot, 0700),
-       Verdict::kRefuse, cause::kOthersLink, kZatk},
+       Verdict::kRefuse, Refusal::kOthersLink, kZatk},
       {"behind zatk's link, a missing name in zatk's own directory",
-       std::nullopt, Dir(kZatk, 0755), Verdict::kRefuse, cause::kOthersLink,
+       std::nullopt, Dir(kZatk, 0755), Verdict::kRefuse, Refusal::kOthersLink,
        kZatk},
       {"behind zatk's link, root's directory", Dir(kRoot, 0700),
-       Dir(kRoot, 0700), Verdict::kRefuse, cause::kOthersLink, kZatk},
+       Dir(kRoot, 0700), Verdict::kRefuse, Refusal::kOthersLink, kZatk},
       {"behind zatk's link, zatk's file in root's directory", File(kZatk, 0644),
-       Dir(kRoot, 0700), Verdict::kRefuse, cause::kOthersLink, kZatk},
+       Dir(kRoot, 0700), Verdict::kRefuse, Refusal::kOthersLink, kZatk},
       {"behind zatk's link, zatk's directory", Dir(kZatk, 0755),
-       Dir(kZatk, 0755), Verdict::kRefuse, cause::kIsDirectory, kZatk},
+       Dir(kZatk, 0755), Verdict::kRefuse, Refusal::kIsDirectory, kZatk},
       {"behind nobody's link, nobody's file in nobody's directory",
        File(kNobody, 0644), Dir(kNobody, 0755), Verdict::kRefuse,
-       cause::kOthersLink, kNobody},
+       Refusal::kOthersLink, kNobody},
   };
   for (const Row& row : rows) Check(row, JudgeRead(FoundIn(row), row.facts));
 }
@@ -229,11 +229,11 @@ TEST(JudgeWriteTest, TheBatchTakesWhatItsOldFileMayLendAndNoMore) {
        2, 022},
       {"root's 0600 FIFO linked as the batch in a sticky 1777 directory",
        Fifo(kRoot, 0600, 2), Dir(kRoot, 01777), Verdict::kRefuse,
-       cause::kUntrustedLink},
+       Refusal::kUntrustedLink},
       {"root's 0600 control FIFO renamed onto the batch in a root:zatk 0775 "
        "spool",
        Fifo(kRoot, 0600), Dir(kRoot, 0775, kZatk), Verdict::kRefuse,
-       cause::kMovedHere},
+       Refusal::kMovedHere},
       {"root's own batch in a root:zatk 0775 spool: anyone there may have "
        "moved it",
        File(kRoot, 0644), Dir(kRoot, 0775, kZatk),
@@ -268,18 +268,18 @@ TEST(JudgeWriteTest, TheBatchTakesWhatItsOldFileMayLendAndNoMore) {
        Dir(kZvic, 0755), Verdict::kReplaceTakingNothing, kNoRefusal,
        std::nullopt, RunBy(kRoot), 0, 022},
       {"a directory", Dir(kRoot, 0755), Dir(kRoot, 0755), Verdict::kRefuse,
-       cause::kIsDirectory},
+       Refusal::kIsDirectory},
       {"a read-only batch", File(kRoot, 0444), Dir(kRoot, 0755),
-       Verdict::kRefuse, cause::kReadOnly},
+       Verdict::kRefuse, Refusal::kReadOnly},
       // FIFOs and devices.
       {"root's FIFO in root's 0755 directory", Fifo(kRoot, 0600),
        Dir(kRoot, 0755), Verdict::kOpenNode},
       {"the sysop's FIFO in the sysop's 0755 directory", Fifo(kZvic, 0600),
        Dir(kZvic, 0755), Verdict::kOpenNode},
       {"zatk's FIFO in a 1777 directory", Fifo(kZatk, 0666), Dir(kRoot, 01777),
-       Verdict::kRefuse, cause::kOthersNode},
+       Verdict::kRefuse, Refusal::kOthersNode},
       {"root's FIFO in zvic's 1777 directory", Fifo(kRoot, 0600),
-       Dir(kZvic, 01777), Verdict::kRefuse, cause::kNotTheirs},
+       Dir(kZvic, 01777), Verdict::kRefuse, Refusal::kNotTheirs},
       {"root's FIFO in a 1777 directory", Fifo(kRoot, 0600), Dir(kRoot, 01777),
        Verdict::kOpenNode},
       // The overflow id is nobody.
@@ -290,7 +290,7 @@ TEST(JudgeWriteTest, TheBatchTakesWhatItsOldFileMayLendAndNoMore) {
        File(kRoot, 0644, 1, kNobody), Dir(kRoot, 0755),
        Verdict::kReplaceTakingNothing},
       {"nobody's FIFO in nobody's 0755 directory", Fifo(kNobody, 0600),
-       Dir(kNobody, 0755), Verdict::kRefuse, cause::kNotTheirs},
+       Dir(kNobody, 0755), Verdict::kRefuse, Refusal::kNotTheirs},
       {"nobody runs: its batch in its own directory lends nothing",
        File(kNobody, 0644), Dir(kNobody, 0755), Verdict::kReplaceTakingNothing,
        kNoRefusal, std::nullopt, RunBy(kNobody), 0, 022},
@@ -302,7 +302,7 @@ TEST(JudgeWriteTest, TheBatchTakesWhatItsOldFileMayLendAndNoMore) {
        Dir(kZatk, 0755), Verdict::kReplaceTakingNothing, kNoRefusal, kZatk,
        RunBy(kRoot), 0, 022},
       {"behind zatk's link, a new batch in root's directory", std::nullopt,
-       Dir(kRoot, 0700), Verdict::kRefuse, cause::kOthersLink, kZatk},
+       Dir(kRoot, 0700), Verdict::kRefuse, Refusal::kOthersLink, kZatk},
       {"behind zatk's link, root's batch in zatk's directory: replaced as "
        "zatk could",
        File(kRoot, 0644), Dir(kZatk, 0755), Verdict::kReplaceTakingNothing,
@@ -312,25 +312,25 @@ TEST(JudgeWriteTest, TheBatchTakesWhatItsOldFileMayLendAndNoMore) {
        kNoRefusal, kZatk, RunBy(kRoot), 1, 022},
       {"behind zatk's link, root's read-only file in zatk's directory",
        File(kRoot, 0444), Dir(kZatk, 0755), Verdict::kRefuse,
-       cause::kOthersLink, kZatk},
+       Refusal::kOthersLink, kZatk},
       {"behind zatk's link, root's FIFO in zatk's directory", Fifo(kRoot, 0600),
-       Dir(kZatk, 0755), Verdict::kRefuse, cause::kOthersLink, kZatk},
+       Dir(kZatk, 0755), Verdict::kRefuse, Refusal::kOthersLink, kZatk},
       {"behind zatk's link, root's directory in zatk's directory",
-       Dir(kRoot, 0755), Dir(kZatk, 0755), Verdict::kRefuse, cause::kOthersLink,
-       kZatk},
+       Dir(kRoot, 0755), Dir(kZatk, 0755), Verdict::kRefuse,
+       Refusal::kOthersLink, kZatk},
       {"behind zatk's link, zatk's FIFO in zatk's directory", Fifo(kZatk, 0600),
        Dir(kZatk, 0755), Verdict::kOpenNode, kNoRefusal, kZatk},
       {"behind zatk's link, zatk's batch in root's directory",
        File(kZatk, 0644), Dir(kRoot, 0755), Verdict::kRefuse,
-       cause::kOthersLink, kZatk},
+       Refusal::kOthersLink, kZatk},
       {"behind zatk's link, root's directory", Dir(kRoot, 0700),
-       Dir(kRoot, 0700), Verdict::kRefuse, cause::kOthersLink, kZatk},
+       Dir(kRoot, 0700), Verdict::kRefuse, Refusal::kOthersLink, kZatk},
       {"behind zatk's link, root's read-only file", File(kRoot, 0444),
-       Dir(kRoot, 0700), Verdict::kRefuse, cause::kOthersLink, kZatk},
+       Dir(kRoot, 0700), Verdict::kRefuse, Refusal::kOthersLink, kZatk},
       {"behind zatk's link, root's FIFO", Fifo(kRoot, 0600), Dir(kRoot, 0700),
-       Verdict::kRefuse, cause::kOthersLink, kZatk},
+       Verdict::kRefuse, Refusal::kOthersLink, kZatk},
       {"behind nobody's link, a new batch in nobody's directory", std::nullopt,
-       Dir(kNobody, 0755), Verdict::kRefuse, cause::kOthersLink, kNobody},
+       Dir(kNobody, 0755), Verdict::kRefuse, Refusal::kOthersLink, kNobody},
   };
   for (const Row& row : rows) Check(row, JudgeWrite(FoundIn(row), row.facts));
 }
@@ -351,7 +351,7 @@ struct LinkRow {
   host::FileInfo link;
   host::FileInfo directory;
   std::optional<unsigned> owner_before;
-  std::string_view refusal;
+  Refusal refusal;
   std::optional<unsigned> owner_after;
   HostFacts facts = RunBy(kRoot);
 };
@@ -361,9 +361,9 @@ TEST(JudgeLinkTest, AnotherUsersLinkIsFollowedOnlyWhereItCannotBePlanted) {
       {"root's link in root's directory", Link(kRoot), Dir(kRoot, 0755),
        std::nullopt, kNoRefusal, std::nullopt},
       {"zatk's link in a 1777 directory", Link(kZatk), Dir(kRoot, 01777),
-       std::nullopt, cause::kOthersLink, std::nullopt},
+       std::nullopt, Refusal::kOthersLink, std::nullopt},
       {"zatk's link in a root:zbbs 1775 directory", Link(kZatk),
-       Dir(kRoot, 01775, kZbbs), std::nullopt, cause::kOthersLink,
+       Dir(kRoot, 01775, kZbbs), std::nullopt, Refusal::kOthersLink,
        std::nullopt},
       {"zatk's link in zatk's sticky directory", Link(kZatk), Dir(kZatk, 01777),
        std::nullopt, kNoRefusal, kZatk},
@@ -372,31 +372,31 @@ TEST(JudgeLinkTest, AnotherUsersLinkIsFollowedOnlyWhereItCannotBePlanted) {
       {"zatk's link in a root:zbbs 0775 directory", Link(kZatk),
        Dir(kRoot, 0775, kZbbs), std::nullopt, kNoRefusal, kZatk},
       {"root's link with a second name in a 1777 directory", Link(kRoot, 2),
-       Dir(kRoot, 01777), std::nullopt, cause::kUntrustedLink, std::nullopt},
+       Dir(kRoot, 01777), std::nullopt, Refusal::kUntrustedLink, std::nullopt},
       {"root's link with a second name in root's 0755 directory",
        Link(kRoot, 2), Dir(kRoot, 0755), std::nullopt, kNoRefusal,
        std::nullopt},
       {"zatk's link behind zvic's", Link(kZatk), Dir(kZatk, 0755), kZvic,
-       cause::kOthersLink, std::nullopt},
+       Refusal::kOthersLink, std::nullopt},
       {"zatk's link behind zatk's", Link(kZatk), Dir(kZatk, 0755), kZatk,
        kNoRefusal, kZatk},
       {"root's link behind zatk's keeps zatk's binding", Link(kRoot),
        Dir(kRoot, 0755), kZatk, kNoRefusal, kZatk},
       {"root's link moved onto its name in a root:zbbs 0775 directory",
-       Link(kRoot), Dir(kRoot, 0775, kZbbs), std::nullopt, cause::kMovedHere,
+       Link(kRoot), Dir(kRoot, 0775, kZbbs), std::nullopt, Refusal::kMovedHere,
        std::nullopt},
       {"root's link in zatk's sticky directory is as good as zatk's",
        Link(kRoot), Dir(kZatk, 01777), std::nullopt, kNoRefusal, kZatk},
       {"root's link in zatk's 0755 directory, behind zvic's", Link(kRoot),
-       Dir(kZatk, 0755), kZvic, cause::kOthersLink, std::nullopt},
+       Dir(kZatk, 0755), kZvic, Refusal::kOthersLink, std::nullopt},
       {"zvic runs: zvic's link in a root:zbbs 2775 directory", Link(kZvic),
-       Dir(kRoot, 02775, kZbbs), std::nullopt, cause::kMovedHere, std::nullopt,
-       RunBy(kZvic)},
+       Dir(kRoot, 02775, kZbbs), std::nullopt, Refusal::kMovedHere,
+       std::nullopt, RunBy(kZvic)},
       {"a rootless container: the host's links all show as nobody's",
-       Link(kNobody), Dir(kNobody, 01777), std::nullopt, cause::kOthersLink,
+       Link(kNobody), Dir(kNobody, 01777), std::nullopt, Refusal::kOthersLink,
        std::nullopt},
       {"nobody's link behind nobody's", Link(kNobody), Dir(kNobody, 0755),
-       kNobody, cause::kOthersLink, std::nullopt},
+       kNobody, Refusal::kOthersLink, std::nullopt},
       {"zatk runs: root's link in root's 1777 directory", Link(kRoot),
        Dir(kRoot, 01777), std::nullopt, kNoRefusal, std::nullopt, RunBy(kZatk)},
       {"zatk runs: zatk's link in a 1777 directory", Link(kZatk),
@@ -406,8 +406,8 @@ TEST(JudgeLinkTest, AnotherUsersLinkIsFollowedOnlyWhereItCannotBePlanted) {
     SCOPED_TRACE(row.what);
     const LinkVerdict verdict =
         JudgeLink(row.link, row.directory, row.owner_before, row.facts);
-    EXPECT_EQ(verdict.refusal, row.refusal);
-    if (row.refusal.empty()) {
+    EXPECT_EQ(RefusalText(verdict.refusal), RefusalText(row.refusal));
+    if (row.refusal == Refusal::kNone) {
       EXPECT_EQ(verdict.link_owner, row.owner_after);
     }
   }

@@ -5,9 +5,6 @@
 
 #include <cerrno>
 
-#include "frame/failure_detail.h"
-#include "frame/run_end.h"
-#include "frame/system_errors.h"
 #include "safefile/host_facts.h"
 #include "safefile/trust.h"
 
@@ -29,53 +26,43 @@ const trust::HostFacts& FactsFor(const WalkedName& target) {
 
 }  // namespace
 
-void FailOpeningForWriting(int err, Location location) {
-  if (err == ENOENT) {
-    NoteErrnoCause(err);
-    StopWithError(MapSystemError(SystemErrorCode::kPathNotFound), location);
-  }
-  StopWithErrno(err, Transfer::kWrite, location);
-}
-
-const host::FileInfo& DirectoryStatusOrStop(WalkedName& target,
-                                            Location location) {
-  const host::FileInfo* info = nullptr;
-  if (int err = DirectoryStatus(target, &info); err != 0) {
-    StopWithErrno(err, Transfer::kRead, location);
-  }
-  return *info;
-}
-
-void JudgeReadOrStop(WalkedName& target, Location location) {
+Failure JudgeRead(WalkedName& target) {
   trust::Found found = FoundOf(target);
   trust::Judgement judged = trust::JudgeRead(found, FactsFor(target));
   if (judged.verdict == trust::Verdict::kAskDirectory) {
-    found.directory = &DirectoryStatusOrStop(target, location);
+    const host::FileInfo* directory = nullptr;
+    if (int err = DirectoryStatus(target, &directory); err != 0) {
+      return Failure::OfErrno(err, Call::kRead);
+    }
+    found.directory = directory;
     judged = trust::JudgeRead(found, FactsFor(target));
   }
   switch (judged.verdict) {
     case trust::Verdict::kRead:
-      return;
+      return {};
     case trust::Verdict::kMissing:
-      NoteErrnoCause(ENOENT);
-      StopWithError(MapSystemError(SystemErrorCode::kFileNotFound), location);
+      return Failure::OfErrno(ENOENT, Call::kOpen);
     default:
-      StopWithRefusal(judged.refusal, location);
+      return Failure::Of(judged.refusal);
   }
 }
 
-WritePlan PlanWrite(WalkedName& target, Location location) {
-  DirectoryStatusOrStop(target, location);
+Failure PlanWrite(WalkedName& target, WritePlan* planned) {
+  const host::FileInfo* directory_info = nullptr;
+  if (int err = DirectoryStatus(target, &directory_info); err != 0) {
+    return Failure::OfErrno(err, Call::kRead);
+  }
   const trust::Judgement judged =
       trust::JudgeWrite(FoundOf(target), FactsFor(target));
-  WritePlan plan;
+  WritePlan& plan = *planned;
+  plan = WritePlan{};
   plan.in_place_allowed = trust::AllowsInPlace(judged.verdict);
   plan.forbidden_mode = judged.forbidden_mode;
   plan.other_names = judged.other_names;
   switch (judged.verdict) {
     case trust::Verdict::kOpenNode:
       plan.way = WriteWay::kNode;
-      return plan;
+      return {};
     case trust::Verdict::kWriteInPlace:
       plan.way = WriteWay::kInPlace;
       break;
@@ -85,23 +72,19 @@ WritePlan PlanWrite(WalkedName& target, Location location) {
     case trust::Verdict::kReplaceTakingNothing:
       break;
     default:
-      StopWithRefusal(judged.refusal, location);
+      return Failure::Of(judged.refusal);
   }
   // Whether the system would let us write here; changes nothing.
   if (target.exists) {
     if (int err = host::CheckWritable(target.dirfd(), target.name); err != 0) {
-      if (err == ENOENT) {
-        WritePlan gone;
-        gone.gone = true;
-        return gone;
-      }
-      FailOpeningForWriting(err, location);
+      if (err == ENOENT) return Failure::Of(Refusal::kGone);
+      return Failure::OfErrno(err, Call::kCreate);
     }
   }
   // Where the batch cannot be replaced, it is written in place, if at all:
   // a mount point cannot be renamed over, and a directory that keeps its
   // entries takes no rename over an entry and gives up no hidden one.
-  const host::FileInfo& directory = target.directory_info;
+  const host::FileInfo& directory = *directory_info;
   const bool keeps_entries =
       directory.Has(host::kAttributeAppend | host::kAttributeImmutable);
   const bool mount_point =
@@ -109,15 +92,15 @@ WritePlan PlanWrite(WalkedName& target, Location location) {
   if (plan.way == WriteWay::kReplace && (keeps_entries || mount_point)) {
     if (target.exists || directory.Has(host::kAttributeImmutable)) {
       if (!plan.in_place_allowed) {
-        StopWithRefusal(mount_point ? cause::kMountPoint : cause::kKeepsEntries,
-                        location);
+        return Failure::Of(mount_point ? Refusal::kMountPoint
+                                       : Refusal::kKeepsEntries);
       }
       plan.way = WriteWay::kInPlace;
     } else {
       plan.name_straight = true;
     }
   }
-  return plan;
+  return {};
 }
 
 }  // namespace ziri

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "frame/locations.h"
+#include "safefile/failure.h"
 #include "safefile/name_walk.h"
 
 namespace ziri {
@@ -37,26 +37,19 @@ struct WritePlan {
   // Replacing where no entry can be removed (an append-only directory, the
   // batch missing): the new file is named as the batch itself.
   bool name_straight = false;
-  // The target's name went away after the walk found it.
-  bool gone = false;
 };
 
-// Judges the walked target and plans the write. Stops the run at `location`
-// with 75 for a directory, a read-only file, a target that may not be
+// Judges the walked target and plans the write into `plan`. Fails with a
+// refusal for a directory, a read-only file, a target that may not be
 // trusted where it is, or one that can be neither replaced nor written in
-// place (a mount point; a directory that keeps its entries), and with the
-// mapped number of a failed check. A target gone since the walk is a plan
-// that says so.
-WritePlan PlanWrite(WalkedName& target, Location location);
+// place (a mount point; a directory that keeps its entries), with the
+// errno of a failed check, and with kGone for a target gone since the walk.
+Failure PlanWrite(WalkedName& target, WritePlan* plan);
 
-// Judges the walked file to be read: stops the run at `location` with 53
-// where it is missing, and with 75 where it may not be read (a directory,
-// or one that may not be trusted where it is).
-void JudgeReadOrStop(WalkedName& target, Location location);
-
-// The directory's status, or the run stopped at `location`.
-const host::FileInfo& DirectoryStatusOrStop(WalkedName& target,
-                                            Location location);
+// Judges the walked file to be read: ENOENT where it is missing, a refusal
+// where it may not be read (a directory, or one that may not be trusted
+// where it is).
+Failure JudgeRead(WalkedName& target);
 
 // True for the answers of a file system that keeps no Unix modes or owners
 // (FAT through FUSE, some network shares): a new file's mode or owner that
@@ -64,11 +57,6 @@ const host::FileInfo& DirectoryStatusOrStop(WalkedName& target,
 inline bool KeepsNoModes(int err) {
   return err == EPERM || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
 }
-
-// Stops the run at `location` for the errno `err` of opening for writing:
-// a missing name there means a missing directory, since the file itself
-// would be created.
-[[noreturn]] void FailOpeningForWriting(int err, Location location);
 
 }  // namespace ziri
 

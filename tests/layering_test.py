@@ -2,9 +2,11 @@
 # SPDX-FileCopyrightText: 2026 the ziri developers
 # SPDX-License-Identifier: MIT
 """Checks the include rules of the code map: host/ includes nothing of
-ours, frame/ only host/, handoff/ and output/ only frame/ and host/ (never
-each other), entry/ anything; and no two units include each other, directly
-or through others (a unit is name.h with name.cc).
+ours, safefile/ only host/, frame/ only safefile/ and host/, handoff/ and
+output/ only frame/, safefile/ and host/ (never each other), entry/
+anything; only the units that may end the run include frame/run_end.h, and
+no other header declares a way to end it; and no two units include each
+other, directly or through others (a unit is name.h with name.cc).
 
 Usage: layering_test.py SOURCE_DIR
 """
@@ -14,13 +16,24 @@ import sys
 
 ALLOWED = {
     "host": {"host"},
+    "safefile": {"safefile", "host"},
     "frame": {"frame", "safefile", "host"},
-    "safefile": {"safefile", "frame", "host"},
-    "handoff": {"handoff", "frame", "host"},
-    "output": {"output", "frame", "host"},
+    "handoff": {"handoff", "frame", "safefile", "host"},
+    "output": {"output", "frame", "safefile", "host"},
     "entry": {"entry", "handoff", "output", "frame", "safefile", "host"},
 }
+# The units that may end the run: the program's own operations. Everything
+# below them returns a failure or a result.
+MAY_END_RUN = {"frame/run_end", "frame/text_file", "frame/text",
+               "frame/fields"}
+MAY_END_RUN_FOLDERS = {"handoff", "output", "entry"}
+STOP_HEADER = "frame/run_end.h"
+# Headers that may declare a function that never returns: the stops, the
+# process end below them, and the program itself.
+NORETURN_HEADERS = {"frame/run_end.h", "host/process.h",
+                    "entry/main_program.h"}
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
+NORETURN = re.compile(r"\[\[noreturn\]\]")
 
 
 def main():
@@ -33,7 +46,16 @@ def main():
                 continue
             unit = f"{folder}/{name.rsplit('.', 1)[0]}"
             with open(os.path.join(root, folder, name)) as f:
-                includes = INCLUDE.findall(f.read())
+                text = f.read()
+            includes = INCLUDE.findall(text)
+            may_end = unit in MAY_END_RUN or folder in MAY_END_RUN_FOLDERS
+            if STOP_HEADER in includes and not may_end:
+                failures.append(f"{folder}/{name} includes {STOP_HEADER} "
+                                "but may not end the run")
+            if (name.endswith(".h") and NORETURN.search(text) and
+                    f"{folder}/{name}" not in NORETURN_HEADERS):
+                failures.append(f"{folder}/{name} declares a way to end the "
+                                "run")
             for inc in includes:
                 layer = inc.split("/")[0]
                 if layer not in ALLOWED[folder]:
