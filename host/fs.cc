@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -343,6 +344,13 @@ int ReadOverflowIds(unsigned* uid, unsigned* gid) {
     *gid = ids[1];
   }
   return err;
+}
+
+void ReadClock(std::int64_t* seconds, std::int64_t* nanoseconds) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  *seconds = now.tv_sec;
+  *nanoseconds = now.tv_nsec;
 }
 
 int RandomBytes(void* buffer, std::size_t size) {

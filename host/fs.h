@@ -178,6 +178,9 @@ int ReadOverflowIds(unsigned* uid, unsigned* gid);
 // its pool. Returns 0 or the errno.
 int RandomBytes(void* buffer, std::size_t size);
 
+// The real-time clock: seconds and nanoseconds since the epoch.
+void ReadClock(std::int64_t* seconds, std::int64_t* nanoseconds);
+
 int Rename(int dirfd, const std::string& from, const std::string& to);
 int Unlink(int dirfd, const std::string& name);
 

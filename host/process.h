@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-// Ending the process: the one place where a run leaves the program.
+// Ending the process at the end of a run, after its one cleanup. (A signal
+// that ends the run ends the process in its handler: see signals.h.)
 #ifndef ZIRI_HOST_PROCESS_H_
 #define ZIRI_HOST_PROCESS_H_
 

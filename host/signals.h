@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-// Signal handling for a run: Ctrl+C as a break request, broken pipes as
-// failed writes, blocking every signal around steps that must not be cut
-// short, and removal of a named temporary file when a signal ends the run.
+// The process at its start and its signals during a run: the standard
+// descriptors made sure of (PrepareProcess), Ctrl+C as a break request,
+// broken pipes as failed writes, every signal blocked around steps that
+// must not be cut short, and a named temporary file removed when a signal
+// ends the run (its handler then ends the process itself).
 #ifndef ZIRI_HOST_SIGNALS_H_
 #define ZIRI_HOST_SIGNALS_H_
 

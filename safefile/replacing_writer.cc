@@ -3,8 +3,6 @@
 
 #include "safefile/replacing_writer.h"
 
-#include <time.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -36,10 +34,11 @@ std::string HiddenName(RandomSource random) {
   unsigned char bytes[kHiddenNameLetters];
   if (random(bytes, sizeof bytes) != 0) {
     // No random bytes from the kernel: the clock's nanoseconds, stirred.
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t state = static_cast<std::uint64_t>(now.tv_nsec) ^
-                          (static_cast<std::uint64_t>(now.tv_sec) << 30);
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    host::ReadClock(&seconds, &nanoseconds);
+    std::uint64_t state = static_cast<std::uint64_t>(nanoseconds) ^
+                          (static_cast<std::uint64_t>(seconds) << 30);
     for (unsigned char& byte : bytes) {
       state += 0x9E3779B97F4A7C15u;
       std::uint64_t z = state;
