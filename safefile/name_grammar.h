@@ -40,12 +40,15 @@ inline bool IsSeparator(char c, bool literal = false) {
 inline std::string_view TakeLastComponent(std::string_view text,
                                           std::size_t* end,
                                           bool literal = false) {
+  // "\\" stands in for "/" where it does not separate: one test a byte.
+  const char also = literal ? '/' : '\\';
+  auto separates = [also](char c) { return c == '/' || c == also; };
   std::size_t at = *end;
-  while (at > 0 && IsSeparator(text[at - 1], literal)) --at;
+  while (at > 0 && separates(text[at - 1])) --at;
   std::size_t begin = at;
-  while (begin > 0 && !IsSeparator(text[begin - 1], literal)) --begin;
+  while (begin > 0 && !separates(text[begin - 1])) --begin;
   *end = begin;
-  return text.substr(begin, at - begin);
+  return std::string_view(text.data() + begin, at - begin);
 }
 
 // The component that begins `text` at `*begin`, which moves past it; empty
@@ -53,12 +56,14 @@ inline std::string_view TakeLastComponent(std::string_view text,
 inline std::string_view TakeFirstComponent(std::string_view text,
                                            std::size_t* begin,
                                            bool literal = false) {
+  const char also = literal ? '/' : '\\';
+  auto separates = [also](char c) { return c == '/' || c == also; };
   std::size_t at = *begin;
-  while (at < text.size() && IsSeparator(text[at], literal)) ++at;
+  while (at < text.size() && separates(text[at])) ++at;
   std::size_t end = at;
-  while (end < text.size() && !IsSeparator(text[end], literal)) ++end;
+  while (end < text.size() && !separates(text[end])) ++end;
   *begin = end;
-  return text.substr(at, end - at);
+  return std::string_view(text.data() + at, end - at);
 }
 
 }  // namespace ziri
