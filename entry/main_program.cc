@@ -7,9 +7,9 @@
 
 #include "frame/fields.h"
 #include "frame/run_end.h"
+#include "frame/text_file.h"
 #include "handoff/mailer.h"
 #include "output/launch_batch.h"
-#include "safefile/name_walk.h"
 
 namespace ziri {
 

@@ -22,7 +22,6 @@
 #include "safefile/judged_open.h"
 #include "safefile/name_walk.h"
 #include "safefile/output.h"
-#include "safefile/output_file.h"
 #include "safefile/write_plan.h"
 
 namespace ziri {
@@ -32,43 +31,60 @@ constexpr int kStandardInput = 0;
 
 enum class Mode { kClosed, kReading, kWriting };
 
-// File number 1: what it is, and for writing what a run's end must put
-// right. There is only ever one open file, so it lives here.
-struct OpenFile {
+// File number 1: what it is. There is only ever one open file.
+struct FileNumberOne {
   Mode mode = Mode::kClosed;
   Device device = Device::kNone;
   // Replacing a file with other names: how many names it had.
   unsigned long names = 0;
   int read_fd = -1;
-  OutputFile out;
-  // The name that a failure of the file's steps shows: as the open was
-  // given it, then as it was resolved (behind another user's link still as
-  // given). Its first kMaxNameShown bytes; kept until the file is closed.
+};
+
+// The front's one state: file number 1 with its line reader or the disk
+// file it writes, the listing of the current directory kept for the next
+// walk, and the name that a failure of the file's steps shows.
+struct Front {
+  FileNumberOne file;
+  std::optional<LineReader> reader;
+  std::optional<Output> output;
+  CurrentDirectoryListing listing;
+  // As the open was given it, then as it was resolved (behind another
+  // user's link still as given): its first kMaxNameShown bytes, kept until
+  // the file is closed.
   char shown[kMaxNameShown] = {};
   std::size_t shown_length = 0;
 };
 
-constinit OpenFile g_file;
-// The line reader of a file open for reading.
-constinit std::optional<LineReader> g_reader;
+constinit Front g_front;
+FileNumberOne& g_file = g_front.file;
 
 std::string_view ShownName() {
-  return std::string_view(g_file.shown, g_file.shown_length);
+  return std::string_view(g_front.shown, g_front.shown_length);
 }
 
 void ShowName(std::string_view name) {
-  g_file.shown_length = std::min(name.size(), kMaxNameShown);
-  std::memcpy(g_file.shown, name.data(), g_file.shown_length);
+  g_front.shown_length = std::min(name.size(), kMaxNameShown);
+  std::memcpy(g_front.shown, name.data(), g_front.shown_length);
 }
 
-// The error stops of the file's steps, which show its name.
+// The file number closed, what it held let go of.
+void Forget() {
+  g_file = FileNumberOne{};
+  g_front.reader.reset();
+  g_front.output.reset();
+}
+
+// The error stops of the file's steps, which show its name: what is open
+// is closed first, an unfinished output abandoned.
 [[noreturn]] void Stop(ErrorNumber error, Location location) {
+  CloseAllTextFiles();
   StopDetail detail;
   detail.name = ShownName();
   StopWithError(error, location, detail);
 }
 
 [[noreturn]] void Stop(Failure failure, Location location) {
+  CloseAllTextFiles();
   StopWithFailure(failure, location, ShownName());
 }
 
@@ -114,64 +130,37 @@ void NoteWalkedName(const WalkedName& walked) {
 // Walks `ruled` and notes the walked name.
 void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
                 Location location) {
-  if (Failure failure = WalkDosName(ruled, walked, for_writing)) {
+  if (Failure failure =
+          WalkDosName(ruled, walked, for_writing, &g_front.listing)) {
     Stop(failure, location);
   }
   NoteWalkedName(*walked);
-}
-
-void Reset() {
-  const bool was_writing = g_file.mode == Mode::kWriting;
-  g_file.mode = Mode::kClosed;
-  g_file.device = Device::kNone;
-  g_file.names = 0;
-  g_file.read_fd = -1;
-  g_reader.reset();
-  // Reading leaves the output record as it was.
-  if (!was_writing) return;
-  OutputFile& out = g_file.out;
-  out.way = WriteWay::kReplace;
-  out.fd = -1;
-  out.keep = -1;
-  out.replacing = false;
-  out.hidden.clear();
-  out.named = false;
-  out.final_mode = 0;
-  // The held directory closed, the rest forgotten (cheaper than a new
-  // record: its strings keep their storage).
-  WalkedName& target = out.target;
-  target.directory = host::UniqueFd();
-  target.name.clear();
-  target.path.clear();
-  target.exists = false;
-  target.link_owner.reset();
-  target.directory_known = false;
-  out.hold.reset();
 }
 
 // Opens a disk file for writing: the walk to the target, the plan, then
 // the way it is written. A target gone since the walk found it is looked up
 // again and planned once more; gone a second time, it changed.
 void OpenDiskFileForWriting(const Text& ruled, Location location) {
-  OutputFile& out = g_file.out;
-  WalkOrStop(ruled, &out.target, true, location);
+  Output& out = g_front.output.emplace();
+  WalkedName& target = out.target();
+  WalkOrStop(ruled, &target, true, location);
   g_file.mode = Mode::kWriting;
   for (int attempt = 0;; ++attempt) {
     WritePlan plan;
-    Failure failure = PlanWrite(out.target, &plan);
-    if (!failure) failure = OpenOutput(out, plan);
+    Failure failure = PlanWrite(target, &plan);
+    if (!failure) failure = out.Open(plan);
     if (!failure) {
-      if (plan.other_names > 0 && out.way == WriteWay::kReplace) {
+      if (plan.other_names > 0 && out.way() == WriteWay::kReplace) {
         g_file.names = plan.other_names + 1;
       }
       return;
     }
     if (failure.refusal() != Refusal::kGone) Stop(failure, location);
     if (attempt > 0) Stop(Failure::Of(Refusal::kChanged), location);
-    if (Failure again = WalkLastAgain(ruled, &out.target)) {
+    if (Failure again = WalkLastAgain(ruled, &target, &g_front.listing)) {
       Stop(again, location);
     }
-    NoteWalkedName(out.target);
+    NoteWalkedName(target);
   }
 }
 
@@ -180,7 +169,7 @@ void OpenDiskFileForReading(const Text& ruled, Location location) {
   WalkOrStop(ruled, &walked, false, location);
   if (Failure failure = JudgeRead(walked)) Stop(failure, location);
   int fd = -1;
-  const Failure failure = OpenJudgedForReading(walked, &fd);
+  const Failure failure = OpenJudged(walked, Access::kRead, &fd);
   if (fd >= 0) {
     g_file.read_fd = fd;
     g_file.mode = Mode::kReading;
@@ -213,7 +202,7 @@ void OpenForReadingImpl(int file_number, const Text& name, Location location) {
     default:
       Stop(ErrorNumber::kBadFileMode, location);
   }
-  g_reader.emplace(ReadFromDescriptor, &g_file.read_fd);
+  g_front.reader.emplace(ReadFromDescriptor, &g_file.read_fd);
 }
 
 void OpenForWritingImpl(int file_number, const Text& name, Location location) {
@@ -243,7 +232,7 @@ Text ReadTextLineImpl(int file_number, Location location) {
   CheckOpen(file_number, Mode::kReading, location);
   Text line;
   int err = 0;
-  switch (g_reader->ReadLine(line, &err)) {
+  switch (g_front.reader->ReadLine(line, &err)) {
     case LineRead::kLine:
       break;
     case LineRead::kPastEnd:
@@ -265,7 +254,7 @@ int OutputDescriptor() {
     case Device::kConsole:
       return 1;
     default:
-      return g_file.out.fd;
+      return g_front.output->fd();
   }
 }
 
@@ -273,8 +262,8 @@ int OutputDescriptor() {
 // keep the old bytes, and the user is told so.
 void WarnOfOtherNames() {
   char line[kMaxCauseLine];
-  std::size_t length =
-      FormatOtherNamesWarning(g_file.out.target.name, g_file.names, line);
+  std::size_t length = FormatOtherNamesWarning(g_front.output->target().name,
+                                               g_file.names, line);
   host::WriteStandardError(std::string_view(line, length));
 }
 
@@ -283,19 +272,20 @@ void CloseTextFileImpl(int file_number, Location location) {
   if (g_file.mode == Mode::kReading) {
     host::EndBreakEndsRun();
     if (g_file.device != Device::kKeyboard) {
-      int fd = g_file.read_fd;
-      g_file.read_fd = -1;
+      // Closed whatever the close says: the number is free again.
+      const int fd = g_file.read_fd;
+      Forget();
       if (int err = host::Close(fd); err != 0) {
         Stop(Failure::OfErrno(err, Call::kRead), location);
       }
     }
   } else if (g_file.device == Device::kNone) {
-    if (Failure failure = CloseOutput(g_file.out)) Stop(failure, location);
+    if (Failure failure = g_front.output->Commit()) Stop(failure, location);
     if (g_file.names > 0) WarnOfOtherNames();
   }
-  Reset();
+  Forget();
   // The file is done with: a later failure is about something else.
-  g_file.shown_length = 0;
+  g_front.shown_length = 0;
 }
 
 }  // namespace
@@ -385,6 +375,10 @@ void WriteTextLines(int file_number, const std::string_view* lines,
   }
 }
 
+void ExpectWalkOf(std::string_view name) {
+  ziri::ExpectWalkOf(name, &g_front.listing);
+}
+
 void CloseAllTextFiles() {
   host::EndBreakEndsRun();
   if (g_file.mode == Mode::kClosed) return;
@@ -392,10 +386,10 @@ void CloseAllTextFiles() {
     if (g_file.device != Device::kKeyboard && g_file.read_fd >= 0) {
       host::Close(g_file.read_fd);
     }
-  } else {
-    AbandonOutput(g_file.out);
+  } else if (g_front.output) {
+    g_front.output->Abandon();
   }
-  Reset();
+  Forget();
 }
 
 }  // namespace ziri

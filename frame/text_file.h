@@ -62,6 +62,11 @@ void WriteTextLines(int file_number, const std::string_view* lines,
 // `location` when the close or the replacement fails.
 void CloseTextFile(int file_number, Location location);
 
+// Tells the file layer the name that a later open of the run will walk:
+// the first listing of the current directory keeps what that walk needs
+// there, so that the directory is listed once for both.
+void ExpectWalkOf(std::string_view name);
+
 // Closes whatever is still open at the end of a run: a new file that was
 // not put in place is removed, a file written in place that did not get
 // whole is cut to nothing. Failures are ignored.

@@ -7,36 +7,64 @@
 #ifndef ZIRI_SAFEFILE_IN_PLACE_WRITER_H_
 #define ZIRI_SAFEFILE_IN_PLACE_WRITER_H_
 
+#include <optional>
+
+#include "host/signals.h"
 #include "safefile/failure.h"
-#include "safefile/output_file.h"
+#include "safefile/name_walk.h"
 
 namespace ziri {
 
-// Opens the FIFO or device `out.target` for writing, without waiting for a
-// FIFO's reader (see OpenJudgedForWriting): kGone where its name is gone
-// since the walk, kChanged where the node opened is not the one judged.
-Failure OpenNode(OutputFile& out);
+// One target written where it is. Valid to cut at every point: a file
+// emptied and not yet whole is cut to nothing, every descriptor closed;
+// once committed, a cut does nothing.
+class InPlaceWriter {
+ public:
+  constexpr InPlaceWriter() = default;
+  InPlaceWriter(const InPlaceWriter&) = delete;
+  InPlaceWriter& operator=(const InPlaceWriter&) = delete;
 
-// Opens the file `out.target` itself as OpenNode does, locks it (kLocked
-// where another process holds the lock) and empties it.
-Failure OpenInPlace(OutputFile& out);
+  // Opens the FIFO or device `target` for writing where it is (see
+  // OpenJudged): kGone where its name is gone since the walk, kChanged
+  // where the node opened is not the one judged.
+  Failure OpenNode(const WalkedName& target);
 
-// Makes the missing target itself, by its name (a directory that keeps its
-// entries, where no file without a name can be made), and opens it as in
-// place, without `forbidden_mode`: a failure cuts it to nothing. A name
-// taken meanwhile is kChanged.
-Failure OpenNewInPlace(OutputFile& out, unsigned forbidden_mode);
+  // Opens the file `target` itself as OpenNode does, locks it (kLocked
+  // where another process holds the lock), keeps a second descriptor to
+  // cut it should the run stop, holds the signals off and empties it.
+  Failure Open(const WalkedName& target);
 
-// Writes what the file `source` holds into the target itself, in place,
-// and closes it: where a replacement could not be renamed over it.
-Failure WriteInPlaceFrom(OutputFile& out, int source);
+  // Makes the missing `target` itself, by its name (a directory that keeps
+  // its entries, where no file without a name can be made), without
+  // `forbidden_mode`, and goes on as Open. A name taken meanwhile is
+  // kChanged.
+  Failure OpenNew(const WalkedName& target, unsigned forbidden_mode);
 
-// Closes a target written in place: it is whole once this close succeeds.
-Failure CloseInPlace(OutputFile& out);
+  // Writes what the file `source` holds into the open target.
+  Failure CopyFrom(int source);
 
-// Cuts an in-place file that did not get whole to nothing: a batch that
-// runs nothing rather than half a batch. For the end of a run.
-void CutInPlace(OutputFile& out);
+  // The descriptor to write to; -1 when none is open.
+  int fd() const { return fd_; }
+
+  // Closes the target: it is whole once this close succeeds. On a failure
+  // the file is still cut by Cut.
+  Failure Commit();
+
+  // Cuts a file that did not get whole to nothing and closes what is
+  // open, then lets the signals through. Ignores failures.
+  void Cut();
+
+ private:
+  // Locks the open file, keeps the second descriptor, holds the signals
+  // off and empties it.
+  Failure LockAndEmpty();
+
+  int fd_ = -1;
+  // A second descriptor that cuts the file to nothing when the run stops
+  // before it is whole.
+  int keep_ = -1;
+  std::optional<host::SignalBlock> hold_;
+};
 
 }  // namespace ziri
 

@@ -32,42 +32,36 @@ bool IsTheOneJudged(const WalkedName& target, int fd,
 
 }  // namespace
 
-Failure OpenJudgedForReading(const WalkedName& walked, int* fd) {
-  if (int err = host::OpenReadOnly(walked.dirfd(), walked.name, fd); err != 0) {
-    // A link found now was put in place of the file since it was judged.
-    if (err == ELOOP) return Failure::Of(Refusal::kChanged);
-    if (walked.link_owner) return Failure::Of(Refusal::kOthersLink);
-    return Failure::OfErrno(err, Call::kOpen);
+Failure OpenJudged(const WalkedName& walked, Access access, int* fd) {
+  const bool reading = access == Access::kRead;
+  int err = reading
+                ? host::OpenReadOnly(walked.dirfd(), walked.name, fd)
+                : host::OpenExistingForWriting(walked.dirfd(), walked.name, fd);
+  if (err != 0) {
+    // A link, or a FIFO without a reader where a file was judged: put in its
+    // place since.
+    if (err == ELOOP || (!reading && err == ENXIO && walked.entry.is_regular)) {
+      return Failure::Of(Refusal::kChanged);
+    }
+    if (reading) {
+      if (walked.link_owner) return Failure::Of(Refusal::kOthersLink);
+      return Failure::OfErrno(err, Call::kOpen);
+    }
+    if (err == ENOENT) return Failure::Of(Refusal::kGone);
+    return Failure::OfErrno(err, Call::kCreate);
   }
+  // What fails from here fails on the object opened.
+  const Call on_it = reading ? Call::kOpen : Call::kWrite;
   host::FileInfo opened;
-  int err = host::FileStatus(*fd, &opened);
-  if (err == 0 && !host::SameFile(opened, walked.entry)) {
-    return Failure::Of(Refusal::kChanged);
+  if (err = host::FileStatus(*fd, &opened); err != 0) {
+    return Failure::OfErrno(err, on_it);
   }
-  if (err == 0 && !opened.is_regular) err = host::ClearNonBlocking(*fd);
-  if (err != 0) return Failure::OfErrno(err, Call::kOpen);
-  return {};
-}
-
-Failure OpenJudgedForWriting(const WalkedName& target, int* fd) {
-  int err = host::OpenExistingForWriting(target.dirfd(), target.name, fd);
-  // A link, or a FIFO without a reader where a file was judged: put in its
-  // place since.
-  if (err == ELOOP || (err == ENXIO && target.entry.is_regular)) {
-    return Failure::Of(Refusal::kChanged);
-  }
-  if (err == ENOENT) return Failure::Of(Refusal::kGone);
-  if (err != 0) return Failure::OfErrno(err, Call::kCreate);
-  host::FileInfo opened;
-  if (int status = host::FileStatus(*fd, &opened); status != 0) {
-    return Failure::OfErrno(status, Call::kWrite);
-  }
-  if (!IsTheOneJudged(target, *fd, opened)) {
-    return Failure::Of(Refusal::kChanged);
-  }
-  // Writes are to wait as usual once it is the file that was judged.
-  if (int status = host::ClearNonBlocking(*fd); status != 0) {
-    return Failure::OfErrno(status, Call::kWrite);
+  const bool judged = reading ? host::SameFile(opened, walked.entry)
+                              : IsTheOneJudged(walked, *fd, opened);
+  if (!judged) return Failure::Of(Refusal::kChanged);
+  if (reading && opened.is_regular) return {};
+  if (err = host::ClearNonBlocking(*fd); err != 0) {
+    return Failure::OfErrno(err, on_it);
   }
   return {};
 }

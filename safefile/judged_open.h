@@ -11,21 +11,20 @@
 
 namespace ziri {
 
-// Opens the walked file to read it, without waiting for a FIFO's writer
-// (reading then waits as usual; a regular file is spared the call). A link
-// found there now, or another file, was put in its place since it was
-// judged: kChanged; behind another user's link every failure is one
-// refusal.
-Failure OpenJudgedForReading(const WalkedName& walked, int* fd);
+enum class Access { kRead, kWrite };
 
-// Opens the walked target to write it where it is, without waiting for a
-// FIFO's reader: a FIFO put in place of a file meanwhile must not hold the
-// run. A link found there now, a FIFO without a reader where a file was
-// judged, or another file, was put in its place since: kChanged; an
-// overlay's copy of the file judged (a new inode in the upper layer) is
-// judged once more as if the walk had found it. kGone where the name is
-// gone. `*fd` is set once the file is open, also when a later check fails.
-Failure OpenJudgedForWriting(const WalkedName& target, int* fd);
+// Opens the walked entry to read it or to write it where it is, without
+// waiting for a FIFO's writer or reader (a FIFO put in place of a file
+// meanwhile must not hold the run); once it is the object judged, calls
+// wait as usual again (a regular file read is spared that call). A link
+// found there now, another object, or for writing a FIFO without a reader
+// where a file was judged, was put in its place since: kChanged. For
+// writing, an overlay's copy of the file judged (a new inode in the upper
+// layer) is judged once more as if the walk had found it, and a name gone
+// since the walk is kGone; for reading, behind another user's link a
+// failed open is one refusal. `*fd` is set once the entry is open, also
+// when a later check fails.
+Failure OpenJudged(const WalkedName& walked, Access access, int* fd);
 
 }  // namespace ziri
 

@@ -25,12 +25,6 @@ std::string InCase(std::string_view component, bool upper) {
   return out;
 }
 
-// The case-blind matches, in byte order, of one name in a listing.
-struct Matches {
-  std::string_view wanted;
-  std::vector<std::string> spellings;
-};
-
 // The names looked for in one directory listing: the component walked
 // and, in the current directory, the one a later walk will look up there.
 struct Search {
@@ -48,26 +42,6 @@ void ConsiderEntry(void* context, std::string_view entry) {
   }
 }
 
-// What the one listing of the current directory learnt for the name that a
-// later walk of the run will look up there (ExpectWalkOf): only its
-// matches, not every name.
-struct CurrentDirectoryListing {
-  std::string expected;
-  bool expecting = false;
-  // Set by the listing; cleared once the matches are used.
-  bool kept = false;
-  Matches matches;
-};
-CurrentDirectoryListing g_current;
-
-Matches* KeptMatches(std::string_view name) {
-  if (!g_current.kept ||
-      !EqualsIgnoringAsciiCase(g_current.matches.wanted, name)) {
-    return nullptr;
-  }
-  return &g_current.matches;
-}
-
 // What the lookup of one entry found.
 struct Found {
   std::string spelling;
@@ -80,7 +54,8 @@ struct Found {
 
 class Walker {
  public:
-  explicit Walker(WalkedName* walked) : walked_(walked) {
+  Walker(WalkedName* walked, CurrentDirectoryListing* listing)
+      : walked_(walked), listing_(listing) {
     todo_.reserve(8);  // A name's components, in one allocation as a rule.
   }
 
@@ -127,7 +102,17 @@ class Walker {
   void AppendPath(std::string_view piece);
   Failure EndAtDirectory();
 
+  // Which matches of the current directory are kept for a later walk.
+  Matches* KeptMatches(std::string_view name) const {
+    if (listing_ == nullptr || !listing_->kept ||
+        !EqualsIgnoringAsciiCase(listing_->matches.wanted, name)) {
+      return nullptr;
+    }
+    return &listing_->matches;
+  }
+
   WalkedName* walked_;
+  CurrentDirectoryListing* listing_;
   // The components still to walk, the next one last; `literal` for those
   // from a link's target, which are spelt as they are.
   struct Pending {
@@ -216,11 +201,11 @@ bool Walker::ChooseTrusted(const std::vector<std::string>& matches, bool last,
 int Walker::List(std::string_view component,
                  std::vector<std::string>* matches) {
   const bool current = walked_->directory.get() < 0;
-  const bool expecting = current && g_current.expecting;
+  const bool expecting = current && listing_ != nullptr && listing_->expecting;
   Search search;
   search.names[0].wanted = component;
   if (expecting) {
-    search.names[1].wanted = g_current.expected;
+    search.names[1].wanted = listing_->expected;
     search.count = 2;
   }
   int err = host::ListDirectory(walked_->dirfd(), ConsiderEntry, &search);
@@ -231,9 +216,9 @@ int Walker::List(std::string_view component,
   }
   *matches = std::move(search.names[0].spellings);
   if (expecting) {
-    g_current.matches = std::move(search.names[1]);
-    g_current.kept = true;
-    g_current.expecting = false;
+    listing_->matches = std::move(search.names[1]);
+    listing_->kept = true;
+    listing_->expecting = false;
   }
   return 0;
 }
@@ -284,7 +269,7 @@ inline Failure Walker::Match(std::string_view component, bool last,
   std::vector<std::string> matches;
   if (kept != nullptr) {
     matches = std::move(kept->spellings);
-    g_current.kept = false;
+    listing_->kept = false;
     err = TakeMatch(matches, last, found);
     if (err == 0) return {};
     if (err != ENOENT) return FailWithErrno(err);
@@ -480,8 +465,9 @@ Failure Walker::Run(std::string_view name, bool literal) {
 
 }  // namespace
 
-void ExpectWalkOf(std::string_view name) {
-  g_current = CurrentDirectoryListing{};
+void ExpectWalkOf(std::string_view name, CurrentDirectoryListing* listing) {
+  CurrentDirectoryListing& current = *listing;
+  current.expecting = current.kept = false;
   if (name.empty() || IsSeparator(name.front())) return;
   std::size_t at = 0;
   std::string_view component;
@@ -489,19 +475,21 @@ void ExpectWalkOf(std::string_view name) {
     component = TakeFirstComponent(name, &at);
   } while (component == ".");
   if (component.empty() || component == "..") return;
-  g_current.expected.assign(component);
-  g_current.expecting = true;
+  current.expected.assign(component);
+  current.expecting = true;
 }
 
 // Seldom taken: kept out of the way of the walk that every run makes.
-[[gnu::cold]] Failure WalkLastAgain(std::string_view name, WalkedName* walked) {
+[[gnu::cold]] Failure WalkLastAgain(std::string_view name, WalkedName* walked,
+                                    CurrentDirectoryListing* listing) {
   if (walked->last_literal) {
     const std::string spelling = walked->name;
-    return Walker(walked).Run<true>(spelling, true);
+    return Walker(walked, listing).Run<true>(spelling, true);
   }
   // The name's last component, as the walk asked for it.
   std::size_t end = name.size();
-  return Walker(walked).Run<true>(TakeLastComponent(name, &end), false);
+  return Walker(walked, listing)
+      .Run<true>(TakeLastComponent(name, &end), false);
 }
 
 int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
@@ -517,11 +505,11 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
   return 0;
 }
 
-Failure WalkDosName(std::string_view name, WalkedName* walked,
-                    bool for_writing) {
+Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,
+                    CurrentDirectoryListing* listing) {
   *walked = WalkedName{};
   walked->for_writing = for_writing;
-  return Walker(walked).Run<false>(name, false);
+  return Walker(walked, listing).Run<false>(name, false);
 }
 
 }  // namespace ziri

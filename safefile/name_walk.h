@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/fs.h"
 #include "safefile/failure.h"
@@ -45,11 +46,28 @@ struct WalkedName {
   int dirfd() const { return directory.AsDirectory(); }
 };
 
-// Tells the walk of a name that a later walk of the run will take: the
+// The case-blind matches, in byte order, of one name in a listing.
+struct Matches {
+  std::string_view wanted;
+  std::vector<std::string> spellings;
+};
+
+// What the one listing of the current directory learnt for the name that
+// a later walk of the run will look up there: only its matches, not every
+// name. Kept by whoever walks twice, and handed to both walks.
+struct CurrentDirectoryListing {
+  std::string expected;
+  bool expecting = false;
+  // Set by the listing; cleared once the matches are used.
+  bool kept = false;
+  Matches matches;
+};
+
+// Tells `listing` the name that a later walk of the run will take: the
 // first listing of the current directory keeps the matches of that name's
 // first component there too, so that the directory is listed once for both.
 // Forgets what an earlier call asked for.
-void ExpectWalkOf(std::string_view name);
+void ExpectWalkOf(std::string_view name, CurrentDirectoryListing* listing);
 
 // The status of `walked.directory`, asked at most once. Returns 0 or the
 // errno.
@@ -70,14 +88,18 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
 // refused link, the errno of a failed lookup (ENOENT for a directory on the
 // way that does not exist), and behind another user's link one refusal for
 // all of them.
+// A `listing` (none: nothing is kept or used) serves the walks that share
+// one listing of the current directory.
 Failure WalkDosName(std::string_view name, WalkedName* walked,
-                    bool for_writing = false);
+                    bool for_writing = false,
+                    CurrentDirectoryListing* listing = nullptr);
 
 // Looks the final entry of a walk of `name` up again in the directory that
 // `walked` holds, as the walk did (listing included; a spelling from a
 // link's target as it is spelt), for an entry gone since the walk found
 // it. Returns as WalkDosName does.
-Failure WalkLastAgain(std::string_view name, WalkedName* walked);
+Failure WalkLastAgain(std::string_view name, WalkedName* walked,
+                      CurrentDirectoryListing* listing);
 
 }  // namespace ziri
 

@@ -3,50 +3,45 @@
 
 #include "safefile/output.h"
 
-#include "safefile/in_place_writer.h"
-#include "safefile/replacing_writer.h"
-
 namespace ziri {
 
-Failure OpenOutput(OutputFile& out, const WritePlan& plan) {
-  out.way = plan.way;
+Failure Output::Open(const WritePlan& plan) {
+  way_ = plan.way;
   switch (plan.way) {
     case WriteWay::kNode:
-      return OpenNode(out);
+      return in_place_.OpenNode(target_);
     case WriteWay::kInPlace:
-      return OpenInPlace(out);
+      return in_place_.Open(target_);
     case WriteWay::kReplace:
       break;
   }
   Instead instead = Instead::kNothing;
-  Failure failure = OpenReplacement(out, plan, &instead);
+  Failure failure = replacement_.Create(target_, plan, &instead);
   switch (instead) {
     case Instead::kNothing:
       return failure;
     case Instead::kMakeByName:
       // The batch's own name, made and written as in place.
-      out.way = WriteWay::kInPlace;
-      return OpenNewInPlace(out, plan.forbidden_mode);
+      way_ = WriteWay::kInPlace;
+      return in_place_.OpenNew(target_, plan.forbidden_mode);
     case Instead::kWriteInPlace:
       // The directory takes no new entry, or the old owner cannot be set
       // back: the batch itself may still be written, as its owner would.
       if (!plan.in_place_allowed) return failure;
-      out.way = WriteWay::kInPlace;
-      return OpenInPlace(out);
+      way_ = WriteWay::kInPlace;
+      return in_place_.Open(target_);
   }
   return failure;
 }
 
-Failure CloseOutput(OutputFile& out) {
-  if (out.way == WriteWay::kReplace) return CloseReplacement(out);
-  return CloseInPlace(out);
+Failure Output::Commit() {
+  if (way_ == WriteWay::kReplace) return replacement_.Commit(in_place_);
+  return in_place_.Commit();
 }
 
-void AbandonOutput(OutputFile& out) {
-  CutInPlace(out);
-  if (out.fd >= 0) host::Close(out.fd);
-  out.fd = -1;
-  DiscardReplacement(out);
+void Output::Abandon() {
+  in_place_.Cut();
+  replacement_.Discard();
 }
 
 }  // namespace ziri

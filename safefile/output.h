@@ -1,31 +1,57 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-// A disk file opened for writing the way its plan says, closed into place,
-// or abandoned at the end of a run that stops.
+// A disk file written the way its plan says: a node where it is, the file
+// itself in place, or a replacement renamed over it.
 #ifndef ZIRI_SAFEFILE_OUTPUT_H_
 #define ZIRI_SAFEFILE_OUTPUT_H_
 
 #include "safefile/failure.h"
-#include "safefile/output_file.h"
+#include "safefile/in_place_writer.h"
+#include "safefile/name_walk.h"
+#include "safefile/replacing_writer.h"
 #include "safefile/write_plan.h"
 
 namespace ziri {
 
-// Opens `out.target` as `plan` says: a node where it is, the file itself
-// in place, or a new file to replace it. Where the new file cannot be made
-// in the directory or cannot take the old owner, the target itself is
-// written in place if the plan allows it; a target to be named straight
-// that nothing can make without a name is made by its own name. kGone
-// where the target's name is gone since the walk.
-Failure OpenOutput(OutputFile& out, const WritePlan& plan);
+// Valid to abandon at every point: what it made is removed, a file it
+// emptied is cut to nothing; once committed, abandoning does nothing.
+class Output {
+ public:
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
 
-// Puts the file written in place of its target.
-Failure CloseOutput(OutputFile& out);
+  // Where the file goes: the walk fills it, the plan judges it.
+  WalkedName& target() { return target_; }
 
-// Undoes what an unfinished output left: a file written in place cut to
-// nothing, a new file removed, every descriptor closed. Ignores failures.
-void AbandonOutput(OutputFile& out);
+  // Opens the target as `plan` says. Where the new file cannot be made in
+  // the directory or cannot take the old owner, the target itself is
+  // written in place if the plan allows it; a target to be named straight
+  // that nothing can make without a name is made by its own name. kGone
+  // where the target's name is gone since the walk.
+  Failure Open(const WritePlan& plan);
+
+  // How the file is written once it is open.
+  WriteWay way() const { return way_; }
+
+  // The descriptor to write to.
+  int fd() const {
+    return way_ == WriteWay::kReplace ? replacement_.fd() : in_place_.fd();
+  }
+
+  // Puts the file written in place of its target.
+  Failure Commit();
+
+  // Undoes what an unfinished output left. Ignores failures.
+  void Abandon();
+
+ private:
+  WalkedName target_;
+  WriteWay way_ = WriteWay::kReplace;
+  Replacement replacement_;
+  InPlaceWriter in_place_;
+};
 
 }  // namespace ziri
 

@@ -55,18 +55,16 @@ std::string HiddenName(RandomSource random) {
   return std::string(name, sizeof name - 1);
 }
 
-namespace {
-
 // Calls `take(name)` with new hidden names until it does not answer EEXIST,
 // at most a fixed number of times, and keeps the name that it took.
 // Returns 0 or the errno.
 template <typename Take>
-int TakeHiddenName(OutputFile& out, Take take) {
+int Replacement::TakeHiddenName(Take take) {
   for (int attempt = 0; attempt < kMaxHiddenNameAttempts; ++attempt) {
     std::string candidate = HiddenName();
     int err = take(candidate);
     if (err == EEXIST) continue;
-    if (err == 0) out.hidden = std::move(candidate);
+    if (err == 0) hidden_ = std::move(candidate);
     return err;
   }
   return EEXIST;
@@ -74,128 +72,132 @@ int TakeHiddenName(OutputFile& out, Take take) {
 
 // Creates the hidden named file and records it, so that a signal that ends
 // the run removes it; a name that was already taken is never recorded.
-int CreateHidden(OutputFile& out, int* fd) {
+int Replacement::CreateHidden(int* fd) {
   host::SignalBlock block;
-  int err = TakeHiddenName(out, [&](const std::string& name) {
-    return host::CreateExclusive(out.target.dirfd(), name, kHiddenFileMode, fd);
+  int err = TakeHiddenName([&](const std::string& name) {
+    return host::CreateExclusive(target_->dirfd(), name, kHiddenFileMode, fd);
   });
-  if (err == 0) host::ArmTemporaryFile(out.target.dirfd(), out.hidden);
+  if (err == 0) host::ArmTemporaryFile(target_->dirfd(), hidden_);
   return err;
 }
 
-void Discard(OutputFile& out) {
-  host::Close(out.fd);
-  out.fd = -1;
-  DiscardReplacement(out);
+// Removes the hidden name, if any, with the signals held off.
+void Replacement::Remove() {
+  if (hidden_.empty()) return;
+  host::SignalBlock block;
+  host::Unlink(target_->dirfd(), hidden_);
+  host::DisarmTemporaryFile();
+  hidden_.clear();
 }
 
 // Closes the file without a name once it is in place (or given up): the
 // batch is whole under its name, and a close on the local file systems
 // that make such files reports nothing that its writes did not.
-void ForgetUnnamed(OutputFile& out) {
-  if (out.named || out.fd < 0) return;
-  const int fd = out.fd;
-  out.fd = -1;
+void Replacement::ForgetUnnamed() {
+  if (named_ || fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
   host::Close(fd);
 }
 
 // Copies the file without a name, which nothing can name here, to a new
-// hidden named file with the same mode and owner, closed: the run then
+// hidden named file with the same mode and owner, closed: the commit then
 // goes on as for a file made by name. Returns 0 or the errno.
-int NameByCopy(OutputFile& out) {
+int Replacement::NameByCopy() {
   int copy = -1;
-  if (int err = CreateHidden(out, &copy); err != 0) return err;
+  if (int err = CreateHidden(&copy); err != 0) return err;
   host::UniqueFd closer(copy);
-  if (int err = host::CopyContents(out.fd, copy); err != 0) return err;
-  if (int err = host::SetMode(copy, out.final_mode);
+  if (int err = host::CopyContents(fd_, copy); err != 0) return err;
+  if (int err = host::SetMode(copy, final_mode_);
       err != 0 && !KeepsNoModes(err)) {
     return err;
   }
-  const host::FileInfo& old = out.target.entry;
-  if (out.copy_identity &&
-      (out.made.uid != old.uid || out.made.gid != old.gid)) {
+  const host::FileInfo& old = target_->entry;
+  if (copy_identity_ && (made_.uid != old.uid || made_.gid != old.gid)) {
     if (int err = host::SetOwner(copy, old.uid, old.gid);
         err != 0 && !KeepsNoModes(err)) {
       return err;
     }
   }
-  ForgetUnnamed(out);
-  out.named = true;
+  ForgetUnnamed();
+  named_ = true;
   return host::Close(closer.Release());
 }
 
 // The rename was refused over a mount point: the bytes go into the target
 // itself, and the new file is removed.
-Failure WriteOverMountPoint(OutputFile& out) {
-  int source = out.fd;
-  host::UniqueFd reopened;
-  if (out.named) {
+Failure Replacement::WriteOverMountPoint(InPlaceWriter& in_place) {
+  host::UniqueFd source;
+  if (named_) {
     // Closed already: opened again by its hidden name, and it must be the
     // file made.
     int fd = -1;
-    if (int err = host::OpenReadOnly(out.target.dirfd(), out.hidden, &fd);
+    if (int err = host::OpenReadOnly(target_->dirfd(), hidden_, &fd);
         err != 0) {
       return FailedReplacing(err);
     }
-    reopened = host::UniqueFd(fd);
+    source = host::UniqueFd(fd);
     host::FileInfo now;
-    if (host::FileStatus(fd, &now) != 0 || !host::SameFile(now, out.made)) {
+    if (host::FileStatus(fd, &now) != 0 || !host::SameFile(now, made_)) {
       return Failure::Of(Refusal::kChanged);
     }
-    source = fd;
+  } else {
+    source = host::UniqueFd(fd_);
   }
-  out.fd = -1;
-  host::UniqueFd unnamed(out.named ? -1 : source);
-  DiscardReplacement(out);
-  out.hold.reset();
-  return WriteInPlaceFrom(out, source);
+  fd_ = -1;
+  Remove();
+  hold_.reset();
+  if (Failure failure = in_place.Open(*target_)) {
+    return failure.refusal() == Refusal::kGone ? Failure::Of(Refusal::kChanged)
+                                               : failure;
+  }
+  if (Failure failure = in_place.CopyFrom(source.get())) return failure;
+  return in_place.Commit();
 }
 
-}  // namespace
-
-Failure OpenReplacement(OutputFile& out, const WritePlan& plan,
-                        Instead* instead) {
+Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
+                            Instead* instead) {
   *instead = Instead::kNothing;
+  target_ = &target;
   const bool copy_identity = plan.copy_identity;
-  out.named = false;
-  out.copy_identity = copy_identity;
-  out.name_straight = plan.name_straight;
-  out.in_place_allowed = plan.in_place_allowed;
-  out.forbidden_mode = plan.forbidden_mode;
+  named_ = false;
+  copy_identity_ = copy_identity;
+  name_straight_ = plan.name_straight;
+  in_place_allowed_ = plan.in_place_allowed;
+  forbidden_mode_ = plan.forbidden_mode;
   int fd = -1;
-  int err = host::CreateUnnamed(out.target.dirfd(), kNewFileMode, &fd);
+  int err = host::CreateUnnamed(target.dirfd(), kNewFileMode, &fd);
   if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
     if (plan.name_straight) {
       *instead = Instead::kMakeByName;
       return Failure::OfErrno(err, Call::kCreate);
     }
-    out.named = true;
-    err = CreateHidden(out, &fd);
+    named_ = true;
+    err = CreateHidden(&fd);
   }
   if (err == EACCES || err == EPERM) {
     *instead = Instead::kWriteInPlace;
     return Failure::OfErrno(err, Call::kCreate);
   }
   if (err != 0) return FailedReplacing(err);
-  out.fd = fd;
-  out.replacing = true;
+  fd_ = fd;
 
-  host::FileInfo& now = out.made;
+  host::FileInfo& now = made_;
   if (err = host::FileStatus(fd, &now); err != 0) {
     return Failure::OfErrno(err, Call::kCreate);
   }
-  const host::FileInfo& old = out.target.entry;
+  const host::FileInfo& old = target.entry;
   unsigned mode = now.mode | 0200;
   if (copy_identity) {
     mode = old.mode & 0777;
   } else {
-    if (out.named) mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
+    if (named_) mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
     mode &= ~plan.forbidden_mode;
   }
-  out.final_mode = mode;
+  final_mode_ = mode;
   // The mode is set while the file is still ours; a hidden named file gets
-  // it only at the close.
-  if (!out.named && mode != now.mode) {
+  // it only at the commit.
+  if (!named_ && mode != now.mode) {
     err = host::SetMode(fd, mode);
     if (err != 0 && !KeepsNoModes(err)) {
       return Failure::OfErrno(err, Call::kCreate);
@@ -205,7 +207,7 @@ Failure OpenReplacement(OutputFile& out, const WritePlan& plan,
     err = host::SetOwner(fd, old.uid, old.gid);
     if (err == EPERM || err == EINVAL || err == EOVERFLOW ||
         KeepsNoModes(err)) {
-      Discard(out);
+      Discard();
       *instead = Instead::kWriteInPlace;
       return Failure::OfErrno(EPERM, Call::kCreate);
     }
@@ -214,70 +216,68 @@ Failure OpenReplacement(OutputFile& out, const WritePlan& plan,
   return {};
 }
 
-Failure CloseReplacement(OutputFile& out) {
-  const int fd = out.fd;
-  if (out.named) {
-    out.fd = -1;
-    int err = host::SetMode(fd, out.final_mode);
+Failure Replacement::Commit(InPlaceWriter& in_place) {
+  const int fd = fd_;
+  if (named_) {
+    fd_ = -1;
+    int err = host::SetMode(fd, final_mode_);
     if (err != 0 && !KeepsNoModes(err)) {
       host::Close(fd);
       return FailedReplacing(err);
     }
   }
-  // Held in the open file's state, so that an error stop lets the signals
-  // through once it has removed the new file.
-  out.hold.emplace();
-  const int dirfd = out.target.dirfd();
-  if (!out.named && out.name_straight) {
+  // Held until the commit ends, or until Discard has removed the new file.
+  hold_.emplace();
+  const int dirfd = target_->dirfd();
+  if (!named_ && name_straight_) {
     // The batch itself, at once whole: nothing hidden to remove after.
-    int err = host::NameUnnamedFile(fd, dirfd, out.target.name);
+    int err = host::NameUnnamedFile(fd, dirfd, target_->name);
     if (err == EEXIST) return Failure::Of(Refusal::kChanged);
     // Nothing can name it: the batch is made under its own name and
     // filled from it, as in place.
     if (err == ENOENT) {
       host::UniqueFd unnamed(fd);
-      out.fd = -1;
-      out.hold.reset();
-      if (Failure failure = OpenNewInPlace(out, out.forbidden_mode)) {
+      fd_ = -1;
+      hold_.reset();
+      if (Failure failure = in_place.OpenNew(*target_, forbidden_mode_)) {
         return failure;
       }
-      if (err = host::CopyContents(unnamed.get(), out.fd); err != 0) {
-        return Failure::OfErrno(err, Call::kWrite);
-      }
-      return CloseInPlace(out);
+      if (Failure failure = in_place.CopyFrom(unnamed.get())) return failure;
+      return in_place.Commit();
     }
     if (err != 0) return FailedReplacing(err);
-    ForgetUnnamed(out);
+    ForgetUnnamed();
+    hold_.reset();
     return {};
   }
-  if (!out.named) {
-    int err = TakeHiddenName(out, [&](const std::string& name) {
+  if (!named_) {
+    int err = TakeHiddenName([&](const std::string& name) {
       return host::NameUnnamedFile(fd, dirfd, name);
     });
     // Nothing here can name a descriptor: a named copy takes its place.
-    if (err == ENOENT) err = NameByCopy(out);
+    if (err == ENOENT) err = NameByCopy();
     if (err != 0) return FailedReplacing(err);
   } else if (int err = host::Close(fd); err != 0) {
     return FailedReplacing(err);
   }
-  int err = host::Rename(dirfd, out.hidden, out.target.name);
-  if (err == EBUSY && out.in_place_allowed) {
+  int err = host::Rename(dirfd, hidden_, target_->name);
+  if (err == EBUSY && in_place_allowed_) {
     // Something is mounted on the batch: it is written where it is.
-    return WriteOverMountPoint(out);
+    return WriteOverMountPoint(in_place);
   }
   if (err != 0) return FailedReplacing(err);
   host::DisarmTemporaryFile();
-  out.hidden.clear();
-  ForgetUnnamed(out);
+  hidden_.clear();
+  ForgetUnnamed();
+  hold_.reset();
   return {};
 }
 
-void DiscardReplacement(OutputFile& out) {
-  if (out.hidden.empty()) return;
-  host::SignalBlock block;
-  host::Unlink(out.target.dirfd(), out.hidden);
-  host::DisarmTemporaryFile();
-  out.hidden.clear();
+void Replacement::Discard() {
+  if (fd_ >= 0) host::Close(fd_);
+  fd_ = -1;
+  Remove();
+  hold_.reset();
 }
 
 }  // namespace ziri

@@ -8,11 +8,12 @@
 #define ZIRI_SAFEFILE_REPLACING_WRITER_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "host/fs.h"
 #include "safefile/failure.h"
-#include "safefile/output_file.h"
+#include "safefile/in_place_writer.h"
 #include "safefile/write_plan.h"
 
 namespace ziri {
@@ -29,30 +30,76 @@ enum class Instead {
   kMakeByName,
 };
 
-// Opens the new file for `out.target`: without a name where the file system
-// allows it, else under a hidden name of random letters, created 0600 and
-// removed by any signal that ends the run. Where the plan copies the old
-// target's identity it takes its permission bits (never a set-id or sticky
-// bit) and then its owner and group, before its first byte; otherwise it
-// gets the usual mode less the plan's forbidden bits. On a failure
-// `*instead` says what may be done instead.
-Failure OpenReplacement(OutputFile& out, const WritePlan& plan,
-                        Instead* instead);
+// One replacement: a new file made in the target's directory, written,
+// then committed to the target's name, or discarded. Valid to discard at
+// every point (the new file is removed, its descriptor closed); once
+// committed, a discard does nothing. `target` must outlive it.
+class Replacement {
+ public:
+  Replacement() = default;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
 
-// Names the new file (when it has no name yet), closes it and renames it
-// over the target, with every signal held off from the naming to the
-// rename. A file without a name that nothing can name (no capability to
-// name a descriptor, no /proc) is copied to a named hidden file first; one
-// to be named as the target itself is named so, and nothing is renamed;
-// where the rename is refused as the target is a mount point, the target
-// is written in place instead, if the plan allows it. A file without a
-// name is closed only once it is in place, its hidden name forgotten
-// first, and that close cannot fail. On a failure the end of the run
-// removes the new file (DiscardReplacement).
-Failure CloseReplacement(OutputFile& out);
+  // Makes the new file for `target`: without a name where the file system
+  // allows it, else under a hidden name of random letters, created 0600
+  // and removed by any signal that ends the run. Where the plan copies the
+  // old target's identity it takes its permission bits (never a set-id or
+  // sticky bit) and then its owner and group, before its first byte;
+  // otherwise it gets the usual mode less the plan's forbidden bits. On a
+  // failure `*instead` says what may be done instead.
+  Failure Create(const WalkedName& target, const WritePlan& plan,
+                 Instead* instead);
 
-// Removes a new file that was not put in place. For the end of a run.
-void DiscardReplacement(OutputFile& out);
+  // The descriptor to write to; -1 when none is open.
+  int fd() const { return fd_; }
+
+  // Names the new file (when it has no name yet), closes it and renames it
+  // over the target, with every signal held off from the naming to the
+  // rename. A file without a name that nothing can name (no capability to
+  // name a descriptor, no /proc) is copied to a named hidden file first;
+  // one to be named as the target itself is named so, and nothing is
+  // renamed (where nothing can name it, it is made under the target's own
+  // name through `in_place`); where the rename is refused as the target is
+  // a mount point, the target is written through `in_place` instead, if
+  // the plan allows it. A file without a name is closed only once it is in
+  // place, its hidden name forgotten first, and that close cannot fail. On
+  // a failure Discard removes what is left, and `in_place` is to be cut.
+  Failure Commit(InPlaceWriter& in_place);
+
+  // Removes the new file that was not put in place and closes it, then
+  // lets the signals through. Ignores failures.
+  void Discard();
+
+ private:
+  template <typename Take>
+  int TakeHiddenName(Take take);
+  int CreateHidden(int* fd);
+  void Remove();
+  void ForgetUnnamed();
+  int NameByCopy();
+  Failure WriteOverMountPoint(InPlaceWriter& in_place);
+
+  const WalkedName* target_ = nullptr;
+  int fd_ = -1;
+  // The new file's hidden name in the target's directory, once it has one;
+  // renamed over the target at the commit.
+  std::string hidden_;
+  // The new file was made by name (it gets `final_mode` at the commit).
+  bool named_ = false;
+  unsigned final_mode_ = 0;
+  // The new file, as made: what a second look at it must find.
+  host::FileInfo made_;
+  bool copy_identity_ = false;
+  // Named as the target itself (a directory that keeps its entries):
+  // nothing hidden, nothing renamed.
+  bool name_straight_ = false;
+  // Where the rename is refused (EBUSY: a mount point), the target itself
+  // may be written instead.
+  bool in_place_allowed_ = false;
+  unsigned forbidden_mode_ = 0;
+  // Signals held off while the new file is named, closed and renamed.
+  std::optional<host::SignalBlock> hold_;
+};
 
 // Fills `size` bytes at `buffer`; returns 0 or the errno.
 using RandomSource = int (*)(void* buffer, std::size_t size);
