@@ -3,10 +3,14 @@
 
 // ziri: turns a front-end mailer's hand-off file into the launch batch that
 // starts the bulletin board at the caller's connect rate.
+#include <array>
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 
 #include "entry/main_program.h"
 #include "frame/run_end.h"
+#include "handoff/mailer.h"
 #include "host/console.h"
 #include "host/signals.h"
 
@@ -16,7 +20,9 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
+// The usage text around the keyword list, which is that of the profile
+// table.
+constexpr std::string_view kUsageHead =
     "Usage: ziri OUTDIR KEYWORD [RATEMODE [SUFFIX]]\n"
     "       ziri --help | -h | --version\n"
     "\n"
@@ -25,13 +31,45 @@ constexpr std::string_view kUsage =
     "launch batch ZIRI.BAT (ZIRISUFFIX.BAT) into OUTDIR.\n"
     "\n"
     "  OUTDIR    an existing directory for the launch batch, used as typed\n"
-    "  KEYWORD   IM, FDNC, FDSW or FDML, in any letter case\n"
+    "  KEYWORD   ";
+constexpr std::string_view kUsageTail =
+    ", in any letter case\n"
     "  RATEMODE  3 maps the rate to a standard one; anything else keeps it\n"
     "  SUFFIX    goes into the launch batch name (and the FDML hand-off name)\n"
     "\n"
     "Exit status: 0 batch written, 2 no valid mailer keyword, 130 Ctrl+C,\n"
     "otherwise the error number of the error report.\n"
     "See man ziri for the formats and devices, section LOCATIONS for errors.\n";
+
+// Calls `put` with each piece of the usage text in turn: the keywords are
+// listed as "A, B or C".
+template <typename Put>
+constexpr void PutUsage(Put put) {
+  put(kUsageHead);
+  const std::size_t count = std::size(ziri::kMailerProfiles);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) put(i + 1 < count ? ", " : " or ");
+    put(ziri::kMailerProfiles[i].keyword);
+  }
+  put(kUsageTail);
+}
+
+constexpr std::size_t UsageLength() {
+  std::size_t length = 0;
+  PutUsage([&](std::string_view piece) { length += piece.size(); });
+  return length;
+}
+
+// Joined at compile time: the text is written as one block.
+constexpr std::array<char, UsageLength()> kUsageBytes = [] {
+  std::array<char, UsageLength()> bytes{};
+  std::size_t at = 0;
+  PutUsage([&](std::string_view piece) {
+    for (char c : piece) bytes[at++] = c;
+  });
+  return bytes;
+}();
+constexpr std::string_view kUsage(kUsageBytes.data(), kUsageBytes.size());
 
 // Prints `text` to standard output; a failure to do so is status 1.
 int Print(std::string_view text) {

@@ -13,6 +13,7 @@
 #include "handoff/mailer.h"
 #include "host/fs.h"
 #include "tests/support/in_process.h"
+#include "tests/support/letter_case.h"
 
 namespace ziri {
 namespace {
@@ -65,23 +66,19 @@ TEST(TakeCommandLineTest, TheCommandTextHoldsUpTo32750Bytes) {
 }
 
 TEST(DispatchTest, TheUpperCasedKeywordPicksTheProfile) {
-  struct {
-    std::string keyword;
-    const char* profile;  // nullptr: no handler runs.
-  } cases[] = {
-      {"im", "IM"},     {"Fdnc", "FDNC"}, {"fdsw", "FDSW"}, {"FDML", "FDML"},
-      {"imx", nullptr}, {"i", nullptr},   {"fdm", nullptr}, {"", nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.keyword);
-    const MailerProfile* profile =
-        FindMailerProfile(Take({".", c.keyword, "3"}).mailer_keyword);
-    if (c.profile == nullptr) {
-      EXPECT_EQ(profile, nullptr);
-    } else {
-      ASSERT_NE(profile, nullptr);
-      EXPECT_EQ(profile->keyword, c.profile);
+  for (const MailerProfile& profile : kMailerProfiles) {
+    for (const std::string& keyword :
+         {testing::LowerCase(profile.keyword),
+          testing::MixedCase(profile.keyword), std::string(profile.keyword)}) {
+      SCOPED_TRACE(keyword);
+      EXPECT_EQ(FindMailerProfile(Take({".", keyword, "3"}).mailer_keyword),
+                &profile);
     }
+  }
+  for (std::string keyword : {"imx", "i", "fdm", ""}) {
+    SCOPED_TRACE(keyword);
+    EXPECT_EQ(FindMailerProfile(Take({".", keyword, "3"}).mailer_keyword),
+              nullptr);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include "handoff/mailer.h"
 
+#include <cstdint>
+
 #include "frame/fields.h"
 #include "frame/text_file.h"
 #include "handoff/launch_line.h"
@@ -10,77 +12,53 @@
 namespace ziri {
 namespace {
 
-using L = Location;
-
-constexpr MailerProfile kProfiles[] = {
-    {
-        .keyword = "IM",
-        .field_limit = 6,
-        .rate_position = 2,
-        .pass_through_position = 4,
-        .marker_position = 5,
-        .plain_markers = {"/", "/None"},
-        .plain_marker_count = 2,
-        .steps = {.handoff_name = L::kImHandoffName,
-                  .open = L::kImHandoffOpen,
-                  .read = L::kImHandoffRead,
-                  .close = L::kImHandoffClose,
-                  .field_array = L::kImFieldArray,
-                  .split = L::kImSplitHandoff,
-                  .compose = L::kImComposeLaunchLine},
-    },
-    {
-        // FDNC writes a fifth field only for an error-corrected call.
-        .keyword = "FDNC",
-        .field_limit = 5,
-        .rate_position = 2,
-        .pass_through_position = 4,
-        .marker_position = 5,
-        .plain_markers = {""},
-        .plain_marker_count = 1,
-        .steps = {.handoff_name = L::kFdncHandoffName,
-                  .open = L::kFdncHandoffOpen,
-                  .read = L::kFdncHandoffRead,
-                  .close = L::kFdncHandoffClose,
-                  .field_array = L::kFdncFieldArray,
-                  .split = L::kFdncSplitHandoff,
-                  .compose = L::kFdncComposeLaunchLine},
-    },
-    {
-        .keyword = "FDSW",
-        .field_limit = 6,
-        .rate_position = 2,
-        .pass_through_position = 4,
-        .marker_position = 6,
-        .plain_markers = {"/NONE"},
-        .plain_marker_count = 1,
-        .steps = {.handoff_name = L::kFdswHandoffName,
-                  .open = L::kFdswHandoffOpen,
-                  .read = L::kFdswHandoffRead,
-                  .close = L::kFdswHandoffClose,
-                  .field_array = L::kFdswFieldArray,
-                  .split = L::kFdswSplitHandoff,
-                  .compose = L::kFdswComposeLaunchLine},
-    },
-    {
-        .keyword = "FDML",
-        .suffix_in_handoff_name = true,
-        .field_limit = 6,
-        .rate_position = 2,
-        .pass_through_position = 4,
-        .marker_position = 6,
-        .plain_markers = {"/NONE"},
-        .plain_marker_count = 1,
-        .steps = {.handoff_name = L::kFdmlHandoffName,
-                  .handoff_name_end = L::kFdmlHandoffNameEnd,
-                  .open = L::kFdmlHandoffOpen,
-                  .read = L::kFdmlHandoffRead,
-                  .close = L::kFdmlHandoffClose,
-                  .field_array = L::kFdmlFieldArray,
-                  .split = L::kFdmlSplitHandoff,
-                  .compose = L::kFdmlComposeLaunchLine},
-    },
-};
+// True when every step of every profile has a location number in its
+// profile's hundred, the hundred holds no other location, and no two
+// profiles share one: an error report's number then tells the mailer, and
+// the manual's LOCATIONS section lists each mailer's steps under a heading
+// of its own.
+constexpr bool EachProfileKeepsToItsHundred() {
+  for (const MailerProfile& profile : kMailerProfiles) {
+    for (const MailerProfile& other : kMailerProfiles) {
+      if (&other != &profile &&
+          other.location_hundred == profile.location_hundred) {
+        return false;
+      }
+    }
+    // The end of the hand-off name is a step only where the name holds the
+    // suffix; every other member is one.
+    const HandlerSteps& steps = profile.steps;
+    const bool has_name_end = profile.suffix_in_handoff_name;
+    if (!has_name_end && steps.handoff_name_end != Location{0}) return false;
+    int unset = 0;
+    for (Location location : StepLocations(steps)) {
+      const auto number = static_cast<std::uint32_t>(location);
+      if (number == 0) {
+        ++unset;
+      } else if (number / 100 !=
+                 static_cast<std::uint32_t>(profile.location_hundred)) {
+        return false;
+      }
+    }
+    if (unset != (has_name_end ? 0 : 1)) return false;
+    // And the hundred holds nothing but the profile's steps.
+    for (const LocationEntry& entry : kLocationTable) {
+      const auto number = static_cast<std::uint32_t>(entry.location);
+      if (number / 100 !=
+          static_cast<std::uint32_t>(profile.location_hundred)) {
+        continue;
+      }
+      bool is_a_step = false;
+      for (Location location : StepLocations(steps)) {
+        is_a_step = is_a_step || location == entry.location;
+      }
+      if (!is_a_step) return false;
+    }
+  }
+  return true;
+}
+static_assert(EachProfileKeepsToItsHundred(),
+              "a profile's steps take location numbers of its own hundred");
 
 LaunchForm FormFor(const MailerProfile& profile, const Text& marker) {
   for (int i = 0; i < profile.plain_marker_count; ++i) {
@@ -102,7 +80,7 @@ Text HandoffName(const MailerProfile& profile, const Text& suffix) {
 }  // namespace
 
 const MailerProfile* FindMailerProfile(const Text& keyword) {
-  for (const MailerProfile& profile : kProfiles) {
+  for (const MailerProfile& profile : kMailerProfiles) {
     if (TextEquals(keyword, profile.keyword)) return &profile;
   }
   return nullptr;

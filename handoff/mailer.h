@@ -7,6 +7,8 @@
 #ifndef ZIRI_HANDOFF_MAILER_H_
 #define ZIRI_HANDOFF_MAILER_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,8 +31,22 @@ struct HandlerSteps {
   Location compose;
 };
 
+// The locations of `steps` in the order of the struct. The end of the
+// hand-off name is Location{0} where the profile has no such step.
+constexpr std::array<Location, 8> StepLocations(const HandlerSteps& steps) {
+  return {
+      steps.handoff_name, steps.handoff_name_end, steps.open,  steps.read,
+      steps.close,        steps.field_array,      steps.split, steps.compose};
+}
+static_assert(sizeof(HandlerSteps) ==
+                  StepLocations(HandlerSteps{}).size() * sizeof(Location),
+              "StepLocations lists every step of HandlerSteps");
+
 struct MailerProfile {
   std::string_view keyword;
+  // Its steps' location numbers are N00 to N99 for N here (see
+  // frame/locations.h); no other profile has the same N.
+  int location_hundred = 0;
   // The hand-off file is "dobbs" + suffix + ".bat" when set, else "dobbs.bat".
   bool suffix_in_handoff_name = false;
   std::int16_t field_limit = 0;
@@ -44,8 +60,85 @@ struct MailerProfile {
   HandlerSteps steps = {};
 };
 
+// The mailers, in the order FindMailerProfile tries them. The one list of
+// them: the usage text, the handler and the tests read it; a profile's
+// location numbers are rows of frame/locations.h in its own hundred.
+inline constexpr MailerProfile kMailerProfiles[] = {
+    {
+        .keyword = "IM",
+        .location_hundred = 2,
+        .field_limit = 6,
+        .rate_position = 2,
+        .pass_through_position = 4,
+        .marker_position = 5,
+        .plain_markers = {"/", "/None"},
+        .plain_marker_count = 2,
+        .steps = {.handoff_name = Location::kImHandoffName,
+                  .open = Location::kImHandoffOpen,
+                  .read = Location::kImHandoffRead,
+                  .close = Location::kImHandoffClose,
+                  .field_array = Location::kImFieldArray,
+                  .split = Location::kImSplitHandoff,
+                  .compose = Location::kImComposeLaunchLine},
+    },
+    {
+        // FDNC writes a fifth field only for an error-corrected call.
+        .keyword = "FDNC",
+        .location_hundred = 3,
+        .field_limit = 5,
+        .rate_position = 2,
+        .pass_through_position = 4,
+        .marker_position = 5,
+        .plain_markers = {""},
+        .plain_marker_count = 1,
+        .steps = {.handoff_name = Location::kFdncHandoffName,
+                  .open = Location::kFdncHandoffOpen,
+                  .read = Location::kFdncHandoffRead,
+                  .close = Location::kFdncHandoffClose,
+                  .field_array = Location::kFdncFieldArray,
+                  .split = Location::kFdncSplitHandoff,
+                  .compose = Location::kFdncComposeLaunchLine},
+    },
+    {
+        .keyword = "FDSW",
+        .location_hundred = 4,
+        .field_limit = 6,
+        .rate_position = 2,
+        .pass_through_position = 4,
+        .marker_position = 6,
+        .plain_markers = {"/NONE"},
+        .plain_marker_count = 1,
+        .steps = {.handoff_name = Location::kFdswHandoffName,
+                  .open = Location::kFdswHandoffOpen,
+                  .read = Location::kFdswHandoffRead,
+                  .close = Location::kFdswHandoffClose,
+                  .field_array = Location::kFdswFieldArray,
+                  .split = Location::kFdswSplitHandoff,
+                  .compose = Location::kFdswComposeLaunchLine},
+    },
+    {
+        .keyword = "FDML",
+        .location_hundred = 5,
+        .suffix_in_handoff_name = true,
+        .field_limit = 6,
+        .rate_position = 2,
+        .pass_through_position = 4,
+        .marker_position = 6,
+        .plain_markers = {"/NONE"},
+        .plain_marker_count = 1,
+        .steps = {.handoff_name = Location::kFdmlHandoffName,
+                  .handoff_name_end = Location::kFdmlHandoffNameEnd,
+                  .open = Location::kFdmlHandoffOpen,
+                  .read = Location::kFdmlHandoffRead,
+                  .close = Location::kFdmlHandoffClose,
+                  .field_array = Location::kFdmlFieldArray,
+                  .split = Location::kFdmlSplitHandoff,
+                  .compose = Location::kFdmlComposeLaunchLine},
+    },
+};
+
 // Returns the profile whose keyword equals `keyword` byte for byte, trying
-// IM, FDNC, FDSW and FDML in that order; nullptr when none does.
+// the profiles in the order of kMailerProfiles; nullptr when none does.
 const MailerProfile* FindMailerProfile(const Text& keyword);
 
 // Reads the first line of the profile's hand-off file in the current

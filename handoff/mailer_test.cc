@@ -5,17 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "frame/text_file.h"
 #include "tests/support/in_process.h"
+#include "tests/support/letter_case.h"
 
 namespace ziri {
 namespace {
 
 TEST(FindMailerProfileTest, MatchesTheFourKeywordsExactly) {
-  for (std::string keyword : {"IM", "FDNC", "FDSW", "FDML"}) {
+  const std::vector<std::string> kKeywords = {"IM", "FDNC", "FDSW", "FDML"};
+  std::vector<std::string> table;
+  for (const MailerProfile& profile : kMailerProfiles) {
+    table.emplace_back(profile.keyword);
+  }
+  EXPECT_EQ(table, kKeywords);  // The order FindMailerProfile tries.
+  for (const std::string& keyword : kKeywords) {
     const MailerProfile* profile = FindMailerProfile(keyword);
     ASSERT_NE(profile, nullptr) << keyword;
     EXPECT_EQ(profile->keyword, keyword);
@@ -25,19 +34,46 @@ TEST(FindMailerProfileTest, MatchesTheFourKeywordsExactly) {
   }
 }
 
+TEST(FindMailerProfileTest, EveryKeywordMatchesOnlyItself) {
+  for (const MailerProfile& profile : kMailerProfiles) {
+    const std::string keyword(profile.keyword);
+    EXPECT_EQ(FindMailerProfile(keyword), &profile) << keyword;
+    for (const std::string& near :
+         {testing::LowerCase(keyword), keyword + "X", keyword + " ",
+          " " + keyword, keyword.substr(1)}) {
+      // Unless the near miss is itself the keyword of a profile.
+      const MailerProfile* found = FindMailerProfile(near);
+      if (found != nullptr) {
+        EXPECT_EQ(found->keyword, near) << keyword;
+      }
+    }
+  }
+}
+
 TEST(FindMailerProfileTest, EveryStepOfEveryHandlerHasItsOwnLocation) {
   std::set<Location> seen;
-  int steps = 0;
-  for (std::string keyword : {"IM", "FDNC", "FDSW", "FDML"}) {
-    const HandlerSteps& s = FindMailerProfile(keyword)->steps;
-    for (Location l : {s.handoff_name, s.open, s.read, s.close, s.field_array,
-                       s.split, s.compose}) {
-      EXPECT_NE(l, Location{0}) << keyword;
+  std::set<int> hundreds;
+  std::size_t steps = 0;
+  for (const MailerProfile& profile : kMailerProfiles) {
+    SCOPED_TRACE(profile.keyword);
+    EXPECT_TRUE(hundreds.insert(profile.location_hundred).second);
+    const HandlerSteps& s = profile.steps;
+    const auto members = StepLocations(s);
+    std::vector<Location> taken(members.begin(), members.end());
+    // The end of the hand-off name is a step only where it holds the suffix.
+    if (!profile.suffix_in_handoff_name) {
+      EXPECT_EQ(s.handoff_name_end, Location{0});
+      taken.erase(std::find(taken.begin(), taken.end(), s.handoff_name_end));
+    }
+    for (Location l : taken) {
+      const int number = static_cast<int>(l);
+      EXPECT_NE(number, 0);
+      EXPECT_EQ(number / 100, profile.location_hundred) << number;
       seen.insert(l);
       ++steps;
     }
   }
-  EXPECT_EQ(seen.size(), static_cast<std::size_t>(steps));
+  EXPECT_EQ(seen.size(), steps);
 }
 
 class HandleMailerTest : public ::testing::Test {

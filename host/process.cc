@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "host/address_sanitizer.h"
+
 namespace host {
 namespace {
 ProcessEndHook g_end_hook = nullptr;
@@ -27,12 +29,17 @@ void EndProcess(int status) {
   }
   // Nothing is buffered in user space (every write goes straight to its
   // descriptor) and no destructor has work to do, so the run ends at once;
-  // an instrumented build goes through exit() for the handlers that write
-  // its report.
-#ifdef ZIRI_END_WITHOUT_EXIT_HANDLERS
-  _exit(status);
-#else
+  // a coverage or profiling build goes through exit() for the handlers that
+  // write its counts. Under AddressSanitizer the leak check that an exit
+  // handler would run is run here: a leak ends the run with its report and
+  // the sanitizer's status instead.
+#ifdef ZIRI_LIBRARY_RUNTIME
   std::exit(status);
+#else
+#if ZIRI_ADDRESS_SANITIZER
+  __lsan_do_leak_check();
+#endif
+  _exit(status);
 #endif
 }
 

@@ -30,7 +30,8 @@ class TakeBlockTest : public ::testing::Test {
   }
   ~TakeBlockTest() override { std::set_new_handler(saved_); }
 
-  alignas(BumpArena::kAlignment) unsigned char memory_[32];
+  // Room for one block of 32 bytes.
+  alignas(BumpArena::kAlignment) unsigned char memory_[32 + BumpArena::kGap];
   BumpArena arena_{memory_, sizeof memory_};
   std::new_handler saved_;
 };

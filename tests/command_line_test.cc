@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "handoff/mailer.h"
 #include "tests/support/end_to_end.h"
+#include "tests/support/letter_case.h"
 
 namespace ziri {
 namespace {
@@ -54,18 +56,25 @@ TEST(CommandLineTest, KeywordsInAnyCaseReachTheirHandler) {
   // With no hand-off file a handler stops at its open: the location tells
   // which handler ran.
   TempDir dir;
-  struct {
+  struct Case {
     std::vector<std::string> args;
     std::string err;
-  } cases[] = {
-      {{".", "im", "3"}, NoHandoff(202, "IM", "DOBBS.BAT")},
+  };
+  std::vector<Case> cases = {
       {{".", "Im"}, NoHandoff(202, "IM", "DOBBS.BAT")},
-      {{".", "fdnc", "4"}, NoHandoff(302, "FDNC", "DOBBS.BAT")},
-      {{".", "FdSw", "4"}, NoHandoff(402, "FDSW", "DOBBS.BAT")},
-      {{".", "Fdml", "4", "2"}, NoHandoff(502, "FDML", "DOBBS2.BAT")},
       {{"  .  ", "  IM  ", "3", "", "x", "y", "extra"},
        NoHandoff(202, "IM", "DOBBS.BAT")},
   };
+  for (const MailerProfile& profile : kMailerProfiles) {
+    const std::string keyword(profile.keyword);
+    const int open = static_cast<int>(profile.steps.open);
+    const std::string suffixed =
+        profile.suffix_in_handoff_name ? "DOBBS2.BAT" : "DOBBS.BAT";
+    cases.push_back({{".", testing::LowerCase(keyword), "3"},
+                     NoHandoff(open, keyword, "DOBBS.BAT")});
+    cases.push_back({{".", testing::MixedCase(keyword), "4", "2"},
+                     NoHandoff(open, keyword, suffixed)});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     auto run = RunZiri(c.args, {.working_directory = dir.path()});
@@ -98,6 +107,10 @@ TEST(CommandLineTest, HelpAndVersionAloneGoToStandardOutput) {
       EXPECT_EQ(LinesStartingWith(run.out, "  " + argument + " "), 1)
           << argument;
     }
+    // The keywords in the order they are tried.
+    EXPECT_NE(run.out.find(
+                  "\n  KEYWORD   IM, FDNC, FDSW or FDML, in any letter case\n"),
+              std::string::npos);
     EXPECT_EQ(run.err, "");
   }
   // The README shows the same usage as its own line.

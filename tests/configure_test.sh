@@ -5,8 +5,9 @@
 # build then holds: AUTO builds the tests where GoogleTest is found and says
 # once that they are off where it is not, ON makes a missing GoogleTest an
 # error, and the micro-benchmark is built only when ZIRI_BENCH asks for it;
-# and that every instrumented build (its flags anywhere) keeps the
-# library's heap and exit(), whose handlers write its report; and which
+# and that every build that counts what runs (coverage, profiling; its
+# flags anywhere) keeps the library's heap and exit(), whose handlers write
+# its counts, while a sanitizer's runs the program's own; and which
 # strip program an install or a package uses: GNU strip unless one is named.
 # CMAKE_DISABLE_FIND_PACKAGE_GTest stands in for a machine without it.
 set -euo pipefail
@@ -55,7 +56,8 @@ check not-a-mode no none 0 no -- -DZIRI_TESTS=maybe
 check bench-when-asked yes none 0 yes -- -DZIRI_TESTS=OFF -DZIRI_BENCH=ON
 
 # NAME LIBRARY_RUNTIME -- CMAKE_ARGS...
-# LIBRARY_RUNTIME: yes when the configure says the build is instrumented.
+# LIBRARY_RUNTIME: yes when the configure says the build keeps the
+# library's heap and exit().
 runtime() {
   local name=$1 want=$2
   shift 3
@@ -79,7 +81,10 @@ clang=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 runtime plain no --
 runtime profile-use no -- -DCMAKE_CXX_FLAGS=-fprofile-use
 runtime no-sanitize no -- -DCMAKE_CXX_FLAGS=-fno-sanitize=all
-runtime sanitizer yes -- "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=address"
+runtime sanitizer no -- "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=address"
+runtime sanitizer-at-link no -- -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address
+runtime sanitizer-and-gcov yes -- \
+  "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=address --coverage"
 runtime gcov yes -- -DCMAKE_CXX_FLAGS=--coverage
 runtime arcs yes -- "-DCMAKE_CXX_FLAGS=-fprofile-arcs -ftest-coverage"
 runtime profile-generate yes -- -DCMAKE_CXX_FLAGS=-fprofile-generate

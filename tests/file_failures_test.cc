@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "handoff/mailer.h"
 #include "tests/support/end_to_end.h"
 
 namespace ziri {
@@ -90,22 +91,6 @@ TEST_F(FileFailuresTest, HandoffFailuresComeBeforeTheBatchIsTouched) {
        Report(
            76, 502,
            "FDML: opening the hand-off file (dobbs\\no\\x.bat): " + kNoEntry)},
-      {"IM launch line over the text limit",
-       {"OUT", "IM", "3"},
-       "x 9 y " + std::string(32740, 'p') + "\r\n",
-       Report(15, 206, "IM: composing the launch line: " + kTooLong)},
-      {"FDNC launch line over the text limit",
-       {"OUT", "FDNC", "3"},
-       "x 9 y " + std::string(32740, 'p') + "\r\n",
-       Report(15, 306, "FDNC: composing the launch line: " + kTooLong)},
-      {"FDSW launch line over the text limit",
-       {"OUT", "FDSW", "3"},
-       "x 9 y " + std::string(32740, 'p') + "\r\n",
-       Report(15, 406, "FDSW: composing the launch line: " + kTooLong)},
-      {"FDML launch line over the text limit",
-       {"OUT", "FDML", "3"},
-       "x 9 y " + std::string(32740, 'p') + "\r\n",
-       Report(15, 506, "FDML: composing the launch line: " + kTooLong)},
       {"hand-off line over the text limit",
        {"OUT", "IM", "3"},
        std::string(32751, 'p'),
@@ -118,6 +103,16 @@ TEST_F(FileFailuresTest, HandoffFailuresComeBeforeTheBatchIsTouched) {
               "joining the arguments into the command text: " + kTooLong)},
   };
   for (const auto& f : failures) ExpectFailure(f);
+  // Every handler's launch line over the text limit.
+  for (const MailerProfile& profile : kMailerProfiles) {
+    const std::string keyword(profile.keyword);
+    ExpectFailure(
+        {keyword + " launch line over the text limit",
+         {"OUT", keyword, "3"},
+         "x 9 y " + std::string(32740, 'p') + "\r\n",
+         Report(15, static_cast<int>(profile.steps.compose),
+                keyword + ": composing the launch line: " + kTooLong)});
+  }
 }
 
 TEST_F(FileFailuresTest, BatchOpenFailuresChangeNothing) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "handoff/mailer.h"
 #include "tests/support/end_to_end.h"
 
 namespace ziri {
@@ -117,20 +118,25 @@ TEST(LaunchBatchTest, A300ByteLaunchLineIsWrittenWhole) {
 
 TEST(LaunchBatchTest, SuffixNamesTheBatchAndTheFdmlHandoff) {
   TempDir dir;
-  WriteFile(dir / "dobbs.bat", "x 2400 y 1 z /NONE\r\n");
-  WriteFile(dir / "DOBBS2.BAT", "x 9600 y 2 z /ARQ\r\n");
-  struct {
+  // Markers that no profile takes for the plain form: every profile writes
+  // the MNP line, and its rate tells which hand-off file it read.
+  WriteFile(dir / "dobbs.bat", "x 2400 y 1 z z\r\n");
+  WriteFile(dir / "DOBBS2.BAT", "x 9600 y 2 z z\r\n");
+  struct Case {
     std::vector<std::string> args;
     std::string batch;
     std::string launch_line;
-  } cases[] = {
-      {{"IM", "4", "2"}, "ZIRI2.BAT", "WILDCAT /B 2400MNP 1"},
-      {{"FDNC", "4", "2"}, "ZIRI2.BAT", "WILDCAT /B 2400MNP 1"},
-      {{"FDSW", "4", "2"}, "ZIRI2.BAT", "WILDCAT /B 2400 1"},
-      {{"FDML", "4", "2"}, "ZIRI2.BAT", "WILDCAT /B 9600MNP 2"},
-      {{"FDML", "4"}, "ZIRI.BAT", "WILDCAT /B 2400 1"},
-      {{"FDSW", "4", "b"}, "ZIRIB.BAT", "WILDCAT /B 2400 1"},
   };
+  std::vector<Case> cases = {
+      {{"FDML", "4"}, "ZIRI.BAT", "WILDCAT /B 2400MNP 1"},
+      {{"FDSW", "4", "b"}, "ZIRIB.BAT", "WILDCAT /B 2400MNP 1"},
+  };
+  for (const MailerProfile& profile : kMailerProfiles) {
+    cases.push_back({{std::string(profile.keyword), "4", "2"},
+                     "ZIRI2.BAT",
+                     profile.suffix_in_handoff_name ? "WILDCAT /B 9600MNP 2"
+                                                    : "WILDCAT /B 2400MNP 1"});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     std::vector<std::string> args = {dir.path()};

@@ -1,16 +1,22 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-// The man page's LOCATIONS section against the location table: every number
-// of the table, in order, under the heading of its hundred and with the
-// table's step description, and no number that the table does not have.
+// The man page against the tables of the code: its LOCATIONS section against
+// the location table (every number of the table, in order, under the heading
+// of its hundred and with the table's step description, and no number that
+// the table does not have), and its lists of mailer keywords against the
+// profile table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/locations.h"
+#include "handoff/mailer.h"
 
 namespace ziri {
 namespace {
@@ -97,6 +103,75 @@ TEST(ManPageTest, LocationsSectionListsTheLocationTable) {
     table += EntryLine(number / 100, number, std::string(entry.step));
   }
   EXPECT_EQ(ManPageLocations(ZIRI_MAN_PAGE), table);
+}
+
+// The lines of the section ".SH `name`", without that line.
+std::vector<std::string> SectionLines(const std::string& path,
+                                      const std::string& name) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in.is_open()) << path;
+  std::vector<std::string> lines;
+  bool in_section = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(".SH")) {
+      in_section = line == ".SH " + name;
+    } else if (in_section) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+TEST(ManPageTest, KeywordsAreThoseOfTheProfileTable) {
+  // The KEYWORD entry lists them as roff alternates bold and roman:
+  // .BR IM ", " FDNC " or " FDML .
+  std::string list = ".BR";
+  std::vector<std::string> keywords;
+  const std::size_t count = std::size(kMailerProfiles);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 < count ? " \", \"" : " \" or \"";
+    list += ' ';
+    list += kMailerProfiles[i].keyword;
+    keywords.emplace_back(kMailerProfiles[i].keyword);
+  }
+  list += " .";
+  std::vector<std::string> entry;  // From ".I KEYWORD" to the next ".TP".
+  for (const std::string& line : SectionLines(ZIRI_MAN_PAGE, "DESCRIPTION")) {
+    if (line == ".I KEYWORD") {
+      entry.push_back(line);
+    } else if (!entry.empty() && line == ".TP") {
+      break;
+    } else if (!entry.empty() && line.starts_with(".BR")) {
+      entry.push_back(line);
+    }
+  }
+  EXPECT_EQ(entry, (std::vector<std::string>{".I KEYWORD", list}));
+
+  // The hand-off file table has a row of each, in the same order.
+  std::vector<std::string> rows;
+  bool in_table = false;
+  for (const std::string& line : SectionLines(ZIRI_MAN_PAGE, "HAND-OFF FILE")) {
+    if (line == ".TS" || line == ".TE") {
+      in_table = line == ".TS";
+    } else if (in_table && !line.ends_with(".") &&
+               !line.starts_with("keyword\t")) {
+      rows.push_back(line.substr(0, line.find('\t')));
+    }
+  }
+  EXPECT_EQ(rows, keywords);
+
+  // LOCATIONS has a heading of each, over the profile's hundred.
+  std::vector<std::string> headings;
+  for (const std::string& line : SectionLines(ZIRI_MAN_PAGE, "LOCATIONS")) {
+    if (line.starts_with(".SS ")) headings.push_back(line);
+  }
+  for (const MailerProfile& profile : kMailerProfiles) {
+    const std::string heading = ".SS " + std::string(profile.keyword) + " (" +
+                                std::to_string(profile.location_hundred) +
+                                "xx)";
+    EXPECT_EQ(std::count(headings.begin(), headings.end(), heading), 1)
+        << heading;
+  }
 }
 
 }  // namespace
