@@ -28,10 +28,23 @@ int OpenAtSystemCall(int dirfd, const char* path, int flags, unsigned mode) {
   return openat(dirfd, path, flags, static_cast<mode_t>(mode));
 }
 
+int FcntlSystemCall(int fd, int command, int argument) {
+  return fcntl(fd, command, argument);
+}
+
 SystemCalls g_calls = {.write = ::write,
                        .writev = ::writev,
                        .openat = OpenAtSystemCall,
-                       .fchown = ::fchown};
+                       .fchown = ::fchown,
+                       .fstat = ::fstat,
+                       .fchmod = ::fchmod,
+                       .linkat = ::linkat,
+                       .renameat = ::renameat,
+                       .close = ::close,
+                       .flock = ::flock,
+                       .fcntl = FcntlSystemCall,
+                       .ftruncate = ::ftruncate,
+                       .pread = ::pread};
 
 // Runs `call` until it is not interrupted: a FUSE file system may answer a
 // signal with EINTR. Returns 0 or the errno.
@@ -137,8 +150,8 @@ int EntryStatusWithAttributes(int dirfd, const std::string& name,
 
 int FileStatus(int fd, FileInfo* info) {
   struct stat st;
-  int result =
-      fd == kCurrentDirectory ? fstatat(fd, ".", &st, 0) : fstat(fd, &st);
+  int result = fd == kCurrentDirectory ? fstatat(fd, ".", &st, 0)
+                                       : g_calls.fstat(fd, &st);
   if (result != 0) return errno;
   Fill(st, info);
   return 0;
@@ -190,19 +203,23 @@ int CreateUnnamed(int dirfd, unsigned mode, int* fd) {
 }
 
 int NameUnnamedFile(int fd, int dirfd, const std::string& name) {
-  if (linkat(fd, "", dirfd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (g_calls.linkat(fd, "", dirfd, name.c_str(), AT_EMPTY_PATH) == 0) {
+    return 0;
+  }
   // Without the capability to name a descriptor (an ordinary user, root in
   // a user namespace) the kernel answers ENOENT: /proc names it instead.
   if (errno != ENOENT && errno != EPERM) return errno;
-  return linkat(AT_FDCWD, ProcPath(fd).c_str(), dirfd, name.c_str(),
-                AT_SYMLINK_FOLLOW) == 0
+  return g_calls.linkat(AT_FDCWD, ProcPath(fd).c_str(), dirfd, name.c_str(),
+                        AT_SYMLINK_FOLLOW) == 0
              ? 0
              : errno;
 }
 
 int ClearNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+  int flags = g_calls.fcntl(fd, F_GETFL, 0);
+  if (flags < 0 || g_calls.fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    return errno;
+  }
   return 0;
 }
 
@@ -234,7 +251,7 @@ int CopyContents(int from, int to) {
   char buffer[8192];
   off_t at = 0;
   for (;;) {
-    ssize_t n = pread(from, buffer, sizeof buffer, at);
+    ssize_t n = g_calls.pread(from, buffer, sizeof buffer, at);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -266,24 +283,24 @@ int Close(int fd) {
   // Don't retry close on EINTR: Linux frees the descriptor before it reports
   // the interruption, and a retry could close a descriptor reused meanwhile.
   // The data has reached the file either way, so EINTR is a success.
-  if (close(fd) == 0 || errno == EINTR) return 0;
+  if (g_calls.close(fd) == 0 || errno == EINTR) return 0;
   return errno;
 }
 
 int Duplicate(int fd, int* copy) {
   // Above the standard descriptors, like every other file of a run.
-  int result = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  int result = g_calls.fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (result < 0) return errno;
   *copy = result;
   return 0;
 }
 
 int Truncate(int fd) {
-  return Retrying([fd] { return ftruncate(fd, 0); });
+  return Retrying([fd] { return g_calls.ftruncate(fd, 0); });
 }
 
 int LockExclusive(int fd) {
-  return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  return g_calls.flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 }
 
 int CheckWritable(int dirfd, const std::string& name) {
@@ -294,7 +311,8 @@ int CheckWritable(int dirfd, const std::string& name) {
 }
 
 int SetMode(int fd, unsigned mode) {
-  return Retrying([=] { return fchmod(fd, static_cast<mode_t>(mode)); });
+  return Retrying(
+      [=] { return g_calls.fchmod(fd, static_cast<mode_t>(mode)); });
 }
 
 int SetOwner(int fd, unsigned uid, unsigned gid) {
@@ -369,7 +387,7 @@ int RandomBytes(void* buffer, std::size_t size) {
 
 int Rename(int dirfd, const std::string& from, const std::string& to) {
   return Retrying(
-      [&] { return renameat(dirfd, from.c_str(), dirfd, to.c_str()); });
+      [&] { return g_calls.renameat(dirfd, from.c_str(), dirfd, to.c_str()); });
 }
 
 int Unlink(int dirfd, const std::string& name) {

@@ -8,6 +8,7 @@
 #ifndef ZIRI_HOST_FS_H_
 #define ZIRI_HOST_FS_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -196,6 +197,19 @@ struct SystemCalls {
   ssize_t (*writev)(int fd, const iovec* pieces, int count);
   int (*openat)(int dirfd, const char* path, int flags, unsigned mode);
   int (*fchown)(int fd, uid_t uid, gid_t gid);
+  // What the writers call on the file they write: a test may fail any of
+  // them at any step.
+  int (*fstat)(int fd, struct stat* status);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*linkat)(int from_dirfd, const char* from, int to_dirfd, const char* to,
+                int flags);
+  int (*renameat)(int from_dirfd, const char* from, int to_dirfd,
+                  const char* to);
+  int (*close)(int fd);
+  int (*flock)(int fd, int operation);
+  int (*fcntl)(int fd, int command, int argument);
+  int (*ftruncate)(int fd, off_t length);
+  ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t at);
 };
 // The calls in use; a test may change them and must restore them.
 SystemCalls& SystemCallsForTesting();

@@ -1,0 +1,209 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
+#include "safefile/output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "host/fs.h"
+#include "safefile/name_walk.h"
+#include "safefile/write_plan.h"
+#include "tests/support/temp_dir.h"
+
+namespace ziri {
+namespace {
+
+using testing::ReadFile;
+using testing::ScopedWorkingDirectory;
+using testing::TempDir;
+using testing::WriteFile;
+
+// The system calls a writer makes, logged by name, with the `fail_at`-th
+// of them (counting from 1; 0: none) failing with EIO. The unnamed file
+// may be refused throughout, as a file system without O_TMPFILE does.
+struct Calls {
+  bool counting = false;
+  int fail_at = 0;
+  bool refuse_unnamed = false;
+  std::vector<std::string> log;
+};
+Calls g_calls;
+
+// True when the call named `name` is to fail; logs it while counting.
+bool Fails(const char* name) {
+  if (!g_calls.counting) return false;
+  g_calls.log.emplace_back(name);
+  if (static_cast<int>(g_calls.log.size()) != g_calls.fail_at) return false;
+  errno = EIO;
+  return true;
+}
+
+ssize_t Write(int fd, const void* bytes, std::size_t size) {
+  return Fails("write") ? -1 : write(fd, bytes, size);
+}
+ssize_t Writev(int fd, const iovec* pieces, int count) {
+  return Fails("writev") ? -1 : writev(fd, pieces, count);
+}
+int Openat(int dirfd, const char* path, int flags, unsigned mode) {
+  if (g_calls.refuse_unnamed && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return Fails("openat") ? -1 : openat(dirfd, path, flags, mode);
+}
+int Fchown(int fd, uid_t uid, gid_t gid) {
+  return Fails("fchown") ? -1 : fchown(fd, uid, gid);
+}
+int Fstat(int fd, struct stat* status) {
+  return Fails("fstat") ? -1 : fstat(fd, status);
+}
+int Fchmod(int fd, mode_t mode) {
+  return Fails("fchmod") ? -1 : fchmod(fd, mode);
+}
+int Linkat(int from_dirfd, const char* from, int to_dirfd, const char* to,
+           int flags) {
+  return Fails("linkat") ? -1 : linkat(from_dirfd, from, to_dirfd, to, flags);
+}
+int Renameat(int from_dirfd, const char* from, int to_dirfd, const char* to) {
+  return Fails("renameat") ? -1 : renameat(from_dirfd, from, to_dirfd, to);
+}
+int Close(int fd) {
+  // The descriptor is gone even where the close reports a failure.
+  if (Fails("close")) {
+    close(fd);
+    errno = EIO;
+    return -1;
+  }
+  return close(fd);
+}
+int Flock(int fd, int operation) {
+  return Fails("flock") ? -1 : flock(fd, operation);
+}
+int Fcntl(int fd, int command, int argument) {
+  return Fails("fcntl") ? -1 : fcntl(fd, command, argument);
+}
+int Ftruncate(int fd, off_t length) {
+  return Fails("ftruncate") ? -1 : ftruncate(fd, length);
+}
+ssize_t Pread(int fd, void* buffer, std::size_t size, off_t at) {
+  return Fails("pread") ? -1 : pread(fd, buffer, size, at);
+}
+
+class OutputTest : public ::testing::Test {
+ protected:
+  OutputTest() : saved_(host::SystemCallsForTesting()), cwd_(dir_.path()) {
+    host::SystemCallsForTesting() = {
+        .write = Write,
+        .writev = Writev,
+        .openat = Openat,
+        .fchown = Fchown,
+        .fstat = Fstat,
+        .fchmod = Fchmod,
+        .linkat = Linkat,
+        .renameat = Renameat,
+        .close = Close,
+        .flock = Flock,
+        .fcntl = Fcntl,
+        .ftruncate = Ftruncate,
+        .pread = Pread,
+    };
+    g_calls = Calls{};
+  }
+  ~OutputTest() override { host::SystemCallsForTesting() = saved_; }
+
+  // Writes "new" to ZIRI.BAT as the walk and the plan judge it, with the
+  // `fail_at`-th call of the writer failing; on a failure abandons it, as
+  // the end of the run would. Returns whether the batch was put in place.
+  bool WriteBatch(int fail_at, WriteWay expected_way) {
+    g_calls.fail_at = fail_at;
+    g_calls.log.clear();
+    Output out;
+    EXPECT_FALSE(WalkDosName("ZIRI.BAT", &out.target(), true));
+    WritePlan plan;
+    EXPECT_FALSE(PlanWrite(out.target(), &plan));
+    EXPECT_EQ(plan.way, expected_way);
+    g_calls.counting = true;
+    Failure failure = out.Open(plan);
+    if (!failure) {
+      if (int err = host::WriteAll(out.fd(), "new"); err != 0) {
+        failure = Failure::OfErrno(err, Call::kWrite);
+      }
+    }
+    if (!failure) failure = out.Commit();
+    g_calls.counting = false;
+    if (failure) {
+      EXPECT_EQ(failure.err(), EIO) << failure.Cause();
+      out.Abandon();
+    }
+    // A second abandon, or one after the commit, changes nothing.
+    out.Abandon();
+    return !failure;
+  }
+
+  // The calls of a run that nothing fails.
+  std::vector<std::string> CleanRun(WriteWay way) {
+    WriteFile(dir_ / "ZIRI.BAT", "old");
+    EXPECT_TRUE(WriteBatch(0, way));
+    EXPECT_EQ(ReadFile(dir_ / "ZIRI.BAT"), "new");
+    return g_calls.log;
+  }
+
+  // Fails each call of the writer in turn. Before the step `cut` (the
+  // first call of that name in a clean run; none: never) a failure leaves
+  // the old batch whole, from it on empty; a run whose failing call came
+  // after the batch was in place succeeded; nothing hidden is left.
+  void FailEachStep(WriteWay way, const std::string& cut) {
+    const std::vector<std::string> clean = CleanRun(way);
+    ASSERT_FALSE(clean.empty());
+    std::size_t cut_at = clean.size() + 1;
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+      if (clean[i] == cut) {
+        cut_at = i + 1;
+        break;
+      }
+    }
+    for (std::size_t n = 1; n <= clean.size(); ++n) {
+      SCOPED_TRACE("failing call " + std::to_string(n) + ", " + clean[n - 1]);
+      WriteFile(dir_ / "ZIRI.BAT", "old");
+      const bool done = WriteBatch(static_cast<int>(n), way);
+      const std::string expected = done ? "new" : n >= cut_at ? "" : "old";
+      EXPECT_EQ(ReadFile(dir_ / "ZIRI.BAT"), expected);
+      for (const std::string& entry : dir_.Entries()) {
+        EXPECT_FALSE(entry.starts_with(".ziri-")) << entry;
+      }
+    }
+  }
+
+  host::SystemCalls saved_;
+  TempDir dir_;
+  ScopedWorkingDirectory cwd_;
+};
+
+TEST_F(OutputTest, AReplacementFailingAtAnyStepLeavesTheOldBatch) {
+  FailEachStep(WriteWay::kReplace, "");
+}
+
+TEST_F(OutputTest, AHiddenNamedReplacementFailingAtAnyStepLeavesTheOldBatch) {
+  g_calls.refuse_unnamed = true;
+  FailEachStep(WriteWay::kReplace, "");
+}
+
+TEST_F(OutputTest, InPlaceAFailureBeforeTheCutLeavesItWholeAfterItEmpty) {
+  // A second name of our own in our own directory: written in place, so
+  // that both names see the new bytes.
+  WriteFile(dir_ / "ZIRI.BAT", "old");
+  ASSERT_EQ(link((dir_ / "ZIRI.BAT").c_str(), (dir_ / "OTHER").c_str()), 0);
+  FailEachStep(WriteWay::kInPlace, "ftruncate");
+  EXPECT_EQ(ReadFile(dir_ / "OTHER"), ReadFile(dir_ / "ZIRI.BAT"));
+}
+
+}  // namespace
+}  // namespace ziri
