@@ -3,9 +3,11 @@
 
 // ziri: turns a front-end mailer's hand-off file into the launch batch that
 // starts the bulletin board at the caller's connect rate.
+#include <cstring>
 #include <string_view>
 
 #include "entry/main_program.h"
+#include "frame/failure_detail.h"
 #include "frame/run_end.h"
 #include "host/console.h"
 #include "host/signals.h"
@@ -33,9 +35,26 @@ constexpr std::string_view kUsage =
     "otherwise the error number of the error report.\n"
     "See man ziri for the formats and devices, section LOCATIONS for errors.\n";
 
-// Prints `text` to standard output; a failure to do so is status 1.
+constexpr std::string_view kVersion =
+    "ziri " ZIRI_VERSION
+    "\n"
+    "Copyright (C) 2026 the ziri developers\n"
+    "License: MIT (Expat).\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// Prints `text` to standard output; a failure to do so is said on standard
+// error with the system's message, and is status 1.
 int Print(std::string_view text) {
-  return host::WriteStandardOutput(text) == 0 ? 0 : 1;
+  const int err = host::WriteStandardOutput(text);
+  if (err == 0) return 0;
+  char line[ziri::kMaxCauseLine];
+  std::size_t at = 0;
+  ziri::PutLineText(line, &at, "ziri: write error: ");
+  ziri::PutLineText(line, &at, std::strerror(err));
+  host::WriteStandardError(
+      std::string_view(line, ziri::EndMessageLine(line, at)));
+  return 1;
 }
 
 }  // namespace
@@ -45,7 +64,7 @@ int main(int argc, char** argv) {
   if (argc == 2) {
     std::string_view only = argv[1];
     if (only == "--help" || only == "-h") return Print(kUsage);
-    if (only == "--version") return Print("ziri " ZIRI_VERSION "\n");
+    if (only == "--version") return Print(kVersion);
   }
   ziri::CheckStartup();
   ziri::RunMainProgram(argc, argv);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "frame/failure_detail.h"
+#include "frame/run_notes.h"
 #include "host/console.h"
 #include "host/process.h"
 #include "host/signals.h"
@@ -31,7 +32,10 @@ void CheckStartup() { host::InstallRunHandlers(); }
 
 void EndRun() { EndRunWithStatus(kExitNormal); }
 
-void EndRunWithStatus(int status) { host::EndProcess(status); }
+void EndRunWithStatus(int status) {
+  ForgetRunNotes();
+  host::EndProcess(status);
+}
 
 void StopWithError(ErrorNumber error, Location location) {
   // "\nError 255 at pgm-ctr: 4294967295\n" fits.
@@ -57,6 +61,9 @@ void StopWithError(ErrorNumber error, Location location) {
   host::WriteStandardError(
       std::string_view(cause, FormatCauseLine(error, location, cause)));
   ForgetFailureDetail();
+  // Where an argument changed the fields, the step may have worked on the
+  // wrong name or field: the line after says which.
+  WriteArgumentNotes();
   EndRunWithStatus(static_cast<int>(error));
 }
 

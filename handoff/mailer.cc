@@ -3,7 +3,11 @@
 
 #include "handoff/mailer.h"
 
+#include <array>
+#include <cstddef>
+
 #include "frame/fields.h"
+#include "frame/run_notes.h"
 #include "frame/text_file.h"
 #include "handoff/launch_line.h"
 
@@ -82,6 +86,36 @@ constexpr MailerProfile kProfiles[] = {
     },
 };
 
+// The keywords joined by ", ", the last by " or ", made once when the
+// program is compiled.
+constexpr std::string_view kListComma = ", ";
+constexpr std::string_view kListOr = " or ";
+
+constexpr std::size_t KeywordListLength() {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < std::size(kProfiles); ++i) {
+    if (i > 0) {
+      length +=
+          i + 1 == std::size(kProfiles) ? kListOr.size() : kListComma.size();
+    }
+    length += kProfiles[i].keyword.size();
+  }
+  return length;
+}
+
+constexpr auto kKeywordList = [] {
+  std::array<char, KeywordListLength()> list{};
+  std::size_t at = 0;
+  auto put = [&](std::string_view part) {
+    for (char c : part) list[at++] = c;
+  };
+  for (std::size_t i = 0; i < std::size(kProfiles); ++i) {
+    if (i > 0) put(i + 1 == std::size(kProfiles) ? kListOr : kListComma);
+    put(kProfiles[i].keyword);
+  }
+  return list;
+}();
+
 LaunchForm FormFor(const MailerProfile& profile, const Text& marker) {
   for (int i = 0; i < profile.plain_marker_count; ++i) {
     if (TextEquals(marker, profile.plain_markers[i])) return LaunchForm::kPlain;
@@ -108,6 +142,10 @@ const MailerProfile* FindMailerProfile(const Text& keyword) {
   return nullptr;
 }
 
+std::string_view MailerKeywordList() {
+  return std::string_view(kKeywordList.data(), kKeywordList.size());
+}
+
 Text HandleMailer(const MailerProfile& profile, const Text& rate_mode,
                   const Text& suffix) {
   const HandlerSteps& steps = profile.steps;
@@ -124,6 +162,10 @@ Text HandleMailer(const MailerProfile& profile, const Text& rate_mode,
   SplitFields(handoff_line, fields, profile.field_limit, count, " ",
               steps.split);
 
+  // A rate that is no number still makes a batch, which the run ends with a
+  // warning about.
+  NoteConnectRate(fields[profile.rate_position], count >= profile.rate_position,
+                  profile.rate_position);
   Text connect_rate = std::move(fields[profile.rate_position]);
   const Text& pass_through = fields[profile.pass_through_position];
   const Text& marker = fields[profile.marker_position];

@@ -48,6 +48,10 @@ struct MailerProfile {
 // IM, FDNC, FDSW and FDML in that order; nullptr when none does.
 const MailerProfile* FindMailerProfile(const Text& keyword);
 
+// The profiles' keywords in the order they are tried, as a sentence shows
+// them: "IM, FDNC, FDSW or FDML".
+std::string_view MailerKeywordList();
+
 // Reads the first line of the profile's hand-off file in the current
 // directory ("dobbs" + `suffix` + ".bat" for a profile that says so) and
 // returns the launch line built from it with `rate_mode`. Every failure is

@@ -25,6 +25,10 @@ TEST(FindMailerProfileTest, MatchesTheFourKeywordsExactly) {
   }
 }
 
+TEST(MailerKeywordListTest, NamesTheKeywordsInTheOrderTheyAreTried) {
+  EXPECT_EQ(MailerKeywordList(), "IM, FDNC, FDSW or FDML");
+}
+
 TEST(FindMailerProfileTest, EveryStepOfEveryHandlerHasItsOwnLocation) {
   std::set<Location> seen;
   int steps = 0;
