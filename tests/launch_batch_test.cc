@@ -141,6 +141,9 @@ TEST(LaunchBatchTest, ARateThatIsNoNumberIsWarnedOfAfterTheBatch) {
       {"FDSW", "3", "BBS  V.34 60 1 z /NONE\r\n", "WILDCAT /B V.34 1",
        NotANumber("V.34")},
       {"IM", "4", "BBS 9600x y 7 /\r\n", "WILDCAT /B 9600x 7", ""},
+      // Judged before the mapping, which takes this one for a number.
+      {"IM", "3", "BBS +20000 60 1 /\r\n", "WILDCAT /B 38400 1",
+       NotANumber("+20000")},
       // Escaped as a name is in a cause line, and cut at 200 bytes.
       {"IM", "4", "BBS " + escape_first + " y 7 /\r\n",
        "WILDCAT /B " + escape_first + " 7",
