@@ -5,10 +5,11 @@
 // starts the bulletin board at the caller's connect rate.
 #include <array>
 #include <cstddef>
-#include <iterator>
+#include <cstring>
 #include <string_view>
 
 #include "entry/main_program.h"
+#include "frame/failure_detail.h"
 #include "frame/run_end.h"
 #include "handoff/mailer.h"
 #include "host/console.h"
@@ -46,11 +47,7 @@ constexpr std::string_view kUsageTail =
 template <typename Put>
 constexpr void PutUsage(Put put) {
   put(kUsageHead);
-  const std::size_t count = std::size(ziri::kMailerProfiles);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) put(i + 1 < count ? ", " : " or ");
-    put(ziri::kMailerProfiles[i].keyword);
-  }
+  put(ziri::MailerKeywordList());
   put(kUsageTail);
 }
 
@@ -71,9 +68,26 @@ constexpr std::array<char, UsageLength()> kUsageBytes = [] {
 }();
 constexpr std::string_view kUsage(kUsageBytes.data(), kUsageBytes.size());
 
-// Prints `text` to standard output; a failure to do so is status 1.
+constexpr std::string_view kVersion =
+    "ziri " ZIRI_VERSION
+    "\n"
+    "Copyright (C) 2026 the ziri developers\n"
+    "License: MIT (Expat).\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// Prints `text` to standard output; a failure to do so is said on standard
+// error with the system's message, and is status 1.
 int Print(std::string_view text) {
-  return host::WriteStandardOutput(text) == 0 ? 0 : 1;
+  const int err = host::WriteStandardOutput(text);
+  if (err == 0) return 0;
+  char line[ziri::kMaxCauseLine];
+  std::size_t at = 0;
+  ziri::PutLineText(line, &at, "ziri: write error: ");
+  ziri::PutLineText(line, &at, std::strerror(err));
+  host::WriteStandardError(
+      std::string_view(line, ziri::EndMessageLine(line, at)));
+  return 1;
 }
 
 }  // namespace
@@ -83,7 +97,7 @@ int main(int argc, char** argv) {
   if (argc == 2) {
     std::string_view only = argv[1];
     if (only == "--help" || only == "-h") return Print(kUsage);
-    if (only == "--version") return Print("ziri " ZIRI_VERSION "\n");
+    if (only == "--version") return Print(kVersion);
   }
   ziri::CheckStartup();
   ziri::RunMainProgram(argc, argv);

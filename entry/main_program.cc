@@ -7,6 +7,7 @@
 
 #include "frame/fields.h"
 #include "frame/run_end.h"
+#include "frame/run_notes.h"
 #include "frame/text_file.h"
 #include "handoff/mailer.h"
 #include "output/launch_batch.h"
@@ -26,6 +27,13 @@ CommandLine TakeCommandLine(int argc, const char* const* argv) {
   std::int16_t count = 0;
   SplitFields(command_text, fields, kCommandFieldLimit, count, " ",
               Location::kSplitCommandText);
+  // Each argument is its field as it is when the fields are as many and,
+  // with one blank between each two, as long as the command text: a blank
+  // inside an argument, an empty one or a field dropped makes it shorter.
+  const std::size_t joined = fields[1].size() + fields[2].size() +
+                             fields[3].size() + fields[4].size() +
+                             static_cast<std::size_t>(count);
+  NoteArgumentsKept(count == argc - 1 && joined == command_text.size() + 1);
   return {
       .output_directory = std::move(fields[1]),
       .mailer_keyword = UpperCaseText(fields[2], Location::kUpperCaseKeyword),
@@ -36,6 +44,7 @@ CommandLine TakeCommandLine(int argc, const char* const* argv) {
 
 void RunMainProgram(int argc, const char* const* argv) {
   ActOnBreakRequest();
+  NoteArguments(argc, argv);
   const CommandLine command_line = TakeCommandLine(argc, argv);
   if (const MailerProfile* profile =
           FindMailerProfile(command_line.mailer_keyword)) {
@@ -46,11 +55,13 @@ void RunMainProgram(int argc, const char* const* argv) {
         HandleMailer(*profile, command_line.rate_mode, command_line.suffix);
     WriteLaunchBatch(command_line.output_directory, command_line.suffix,
                      launch_line);
+    WriteRunWarnings();
     EndRun();
   }
   Beep();
   ActOnBreakRequest();
   WriteConsoleLine("No valid mailer specified");
+  WriteKeywordNotes(MailerKeywordList());
   WriteConsoleLine("Try 'ziri --help'.");
   EndRunWithStatus(kExitNoValidMailer);
 }

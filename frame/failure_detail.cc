@@ -126,4 +126,16 @@ std::size_t FormatOtherNamesWarning(std::string_view name, unsigned long names,
   return EndLine(out, at);
 }
 
+void PutLineText(char* out, std::size_t* at, std::string_view text) {
+  Put(out, at, text);
+}
+
+void PutLineEscaped(char* out, std::size_t* at, std::string_view text) {
+  PutEscaped(out, at, text);
+}
+
+std::size_t EndMessageLine(char* out, std::size_t at) {
+  return EndLine(out, at);
+}
+
 }  // namespace ziri

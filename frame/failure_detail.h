@@ -35,6 +35,14 @@ std::size_t FormatCauseLine(ErrorNumber error, Location location,
 std::size_t FormatOtherNamesWarning(std::string_view name, unsigned long names,
                                     char* out);
 
+// Building another line of this form in `out` (kMaxCauseLine bytes), of
+// which `*at` are taken: text as it is, text escaped as a name is, each as
+// far as it fits; then the line end, which always fits (it takes the last
+// byte if need be), returning the line's length.
+void PutLineText(char* out, std::size_t* at, std::string_view text);
+void PutLineEscaped(char* out, std::size_t* at, std::string_view text);
+std::size_t EndMessageLine(char* out, std::size_t at);
+
 }  // namespace ziri
 
 #endif  // ZIRI_FRAME_FAILURE_DETAIL_H_

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "frame/failure_detail.h"
+#include "frame/run_notes.h"
 #include "frame/system_errors.h"
 #include "host/console.h"
 #include "host/process.h"
@@ -32,7 +33,10 @@ void CheckStartup() { host::InstallRunHandlers(); }
 
 void EndRun() { EndRunWithStatus(kExitNormal); }
 
-void EndRunWithStatus(int status) { host::EndProcess(status); }
+void EndRunWithStatus(int status) {
+  ForgetRunNotes();
+  host::EndProcess(status);
+}
 
 void StopWithError(ErrorNumber error, Location location, StopDetail detail) {
   // "\nError 255 at pgm-ctr: 4294967295\n" fits.
@@ -58,6 +62,9 @@ void StopWithError(ErrorNumber error, Location location, StopDetail detail) {
   host::WriteStandardError(std::string_view(
       cause,
       FormatCauseLine(error, location, detail.name, detail.cause, cause)));
+  // Where an argument changed the fields, the step may have worked on the
+  // wrong name or field: the line after says which.
+  WriteArgumentNotes();
   EndRunWithStatus(static_cast<int>(error));
 }
 

@@ -46,8 +46,9 @@ struct StopDetail {
 
 // The error stop: closes what is open as the end of a run does, writes a
 // newline and "Error N at pgm-ctr: L" and a newline to the console, then
-// the line that says what failed (see failure_detail.h), and ends with the
-// error number as status.
+// the line that says what failed (see failure_detail.h) and those about
+// the arguments (see run_notes.h), and ends with the error number as
+// status.
 [[noreturn]] void StopWithError(ErrorNumber error, Location location,
                                 StopDetail detail = {});
 

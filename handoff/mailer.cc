@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame/fields.h"
+#include "frame/run_notes.h"
 #include "frame/text_file.h"
 #include "handoff/launch_line.h"
 
@@ -102,6 +103,10 @@ Text HandleMailer(const MailerProfile& profile, const Text& rate_mode,
   SplitFields(handoff_line, fields, profile.field_limit, count, " ",
               steps.split);
 
+  // A rate that is no number still makes a batch, which the run ends with a
+  // warning about.
+  NoteConnectRate(fields[profile.rate_position], count >= profile.rate_position,
+                  profile.rate_position);
   Text connect_rate = std::move(fields[profile.rate_position]);
   const Text& pass_through = fields[profile.pass_through_position];
   const Text& marker = fields[profile.marker_position];

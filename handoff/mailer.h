@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "frame/locations.h"
@@ -140,6 +141,43 @@ inline constexpr MailerProfile kMailerProfiles[] = {
 // Returns the profile whose keyword equals `keyword` byte for byte, trying
 // the profiles in the order of kMailerProfiles; nullptr when none does.
 const MailerProfile* FindMailerProfile(const Text& keyword);
+
+namespace mailer_internal {
+
+// Calls `put` with each piece of the keyword list in turn.
+template <typename Put>
+constexpr void PutKeywordList(Put put) {
+  const std::size_t count = std::size(kMailerProfiles);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) put(i + 1 < count ? std::string_view(", ") : " or ");
+    put(kMailerProfiles[i].keyword);
+  }
+}
+
+constexpr std::size_t KeywordListLength() {
+  std::size_t length = 0;
+  PutKeywordList([&](std::string_view piece) { length += piece.size(); });
+  return length;
+}
+
+// Joined when the program is compiled.
+inline constexpr std::array<char, KeywordListLength()> kKeywordList = [] {
+  std::array<char, KeywordListLength()> list{};
+  std::size_t at = 0;
+  PutKeywordList([&](std::string_view piece) {
+    for (char c : piece) list[at++] = c;
+  });
+  return list;
+}();
+
+}  // namespace mailer_internal
+
+// The profiles' keywords in the order they are tried, as a sentence shows
+// them: "IM, FDNC, FDSW or FDML".
+constexpr std::string_view MailerKeywordList() {
+  return std::string_view(mailer_internal::kKeywordList.data(),
+                          mailer_internal::kKeywordList.size());
+}
 
 // Reads the first line of the profile's hand-off file in the current
 // directory ("dobbs" + `suffix` + ".bat" for a profile that says so) and

@@ -50,6 +50,10 @@ TEST(FindMailerProfileTest, EveryKeywordMatchesOnlyItself) {
   }
 }
 
+TEST(MailerKeywordListTest, NamesTheKeywordsInTheOrderTheyAreTried) {
+  EXPECT_EQ(MailerKeywordList(), "IM, FDNC, FDSW or FDML");
+}
+
 TEST(FindMailerProfileTest, EveryStepOfEveryHandlerHasItsOwnLocation) {
   std::set<Location> seen;
   std::set<int> hundreds;

@@ -39,6 +39,7 @@ for how in plain strip; do
       fail "$how: examples/$example is not installed as it is"
   done
   said=$("$prefix/bin/ziri" --version)
+  said=${said%%$'\n'*}  # The first line; the copyright follows.
   [ "$said" = "ziri $version" ] ||
     fail "$how: installed ziri --version said '$said', expected 'ziri $version'"
   if command -v readelf >/dev/null; then

@@ -29,7 +29,17 @@ struct Job {
   std::string rate_mode;
   std::string handoff;  // Bytes of dobbs.bat.
   std::string launch_line;
+  std::string err = "";  // A warning after the batch is closed.
 };
+
+// The warnings of a hand-off line whose connect rate (field 2) is missing
+// or does not begin with a digit: the batch is written all the same.
+const std::string kNoRate =
+    "ziri: warning: the hand-off line has no connect rate (no field 2)\n";
+std::string NotANumber(const std::string& rate) {
+  return "ziri: warning: the connect rate (field 2 of the hand-off line) is '" +
+         rate + "', not a number\n";
+}
 
 void ExpectJob(const Job& job) {
   SCOPED_TRACE(job.keyword + " " + job.rate_mode + " [" + job.handoff + "]");
@@ -38,7 +48,7 @@ void ExpectJob(const Job& job) {
   auto run = RunZiri({dir.path(), job.keyword, job.rate_mode},
                      {.working_directory = dir.path()});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, job.err);
   EXPECT_EQ(run.out, "");
   auto batch = ReadFile(dir / "ZIRI.BAT");
   ASSERT_TRUE(batch.has_value());
@@ -72,9 +82,9 @@ TEST(LaunchBatchTest, EachProfileInPlainAndMnpForm) {
 
 TEST(LaunchBatchTest, LineShapes) {
   const Job jobs[] = {
-      {"IM", "3", "\r\n", "WILDCAT /B MNP "},
-      {"FDNC", "3", "\r\n", "WILDCAT /B  "},
-      {"FDSW", "3", "\r\nx 2400 y 7 z /NONE\r\n", "WILDCAT /B MNP "},
+      {"IM", "3", "\r\n", "WILDCAT /B MNP ", kNoRate},
+      {"FDNC", "3", "\r\n", "WILDCAT /B  ", kNoRate},
+      {"FDSW", "3", "\r\nx 2400 y 7 z /NONE\r\n", "WILDCAT /B MNP ", kNoRate},
       {"IM", "4", "   x   9600  y 7   /   \r\n", "WILDCAT /B 9600 7"},
       {"IM", "4", "x 96\t00 y 7\t8 /\r\n", "WILDCAT /B 96\t00 7\t8"},
       {"IM", "4", "x 9600 y 7 /\r\nsecond line\r\n", "WILDCAT /B 9600 7"},
@@ -92,22 +102,70 @@ TEST(LaunchBatchTest, RateMode3NormalisesTheRate) {
   struct {
     std::string rate;
     std::string becomes;
+    std::string err = "";
   } rates[] = {
-      {"7200", "9600"},           {"12000", "14400"},   {"16800", "19200"},
-      {"19200", "19200"},         {"19201", "38400"},   {"19200.5", "38400"},
-      {"1E5", "38400"},           {"7200.0", "7200.0"}, {"76800", "38400"},
-      {"14400/ARQ", "14400/ARQ"}, {"abc", "abc"},       {"-57600", "-57600"},
+      {"7200", "9600"},
+      {"12000", "14400"},
+      {"16800", "19200"},
+      {"19200", "19200"},
+      {"19201", "38400"},
+      {"19200.5", "38400"},
+      {"1E5", "38400"},
+      {"7200.0", "7200.0"},
+      {"76800", "38400"},
+      {"14400/ARQ", "14400/ARQ"},
+      {"abc", "abc", NotANumber("abc")},
+      {"-57600", "-57600", NotANumber("-57600")},
   };
   for (const auto& r : rates) {
     ExpectJob({"IM", "3", "x " + r.rate + " y 7 /\r\n",
-               "WILDCAT /B " + r.becomes + " 7"});
+               "WILDCAT /B " + r.becomes + " 7", r.err});
     ExpectJob({"IM", "4", "x " + r.rate + " y 7 /\r\n",
-               "WILDCAT /B " + r.rate + " 7"});
+               "WILDCAT /B " + r.rate + " 7", r.err});
   }
-  ExpectJob({"IM", "3", "x\r\n", "WILDCAT /B MNP "});  // Empty rate.
+  ExpectJob({"IM", "3", "x\r\n", "WILDCAT /B MNP ", kNoRate});  // Empty rate.
   for (std::string mode : {"03", "3.0", ""}) {
     ExpectJob({"IM", mode, "x 7200 y 7 /\r\n", "WILDCAT /B 7200 7"});
   }
+}
+
+TEST(LaunchBatchTest, ARateThatIsNoNumberIsWarnedOfAfterTheBatch) {
+  // Field 2 as read, before any mapping: a batch that starts the board with
+  // no rate is still written (callers rely on status 0), and said so.
+  const std::string escape_first = "\x1b[2J" + std::string(300, 'r');
+  const Job jobs[] = {
+      {"IM", "3", "BBS\r\n", "WILDCAT /B MNP ", kNoRate},
+      {"IM", "3", "BBS FAST 60 1 /ARQ\r\n", "WILDCAT /B FASTMNP 1",
+       NotANumber("FAST")},
+      {"FDNC", "4", "BBS 4800\r\n", "WILDCAT /B 4800 ", ""},
+      {"FDNC", "4", "BBS\r\n", "WILDCAT /B  ", kNoRate},
+      {"FDSW", "3", "BBS  V.34 60 1 z /NONE\r\n", "WILDCAT /B V.34 1",
+       NotANumber("V.34")},
+      {"IM", "4", "BBS 9600x y 7 /\r\n", "WILDCAT /B 9600x 7", ""},
+      // Judged before the mapping, which takes this one for a number.
+      {"IM", "3", "BBS +20000 60 1 /\r\n", "WILDCAT /B 38400 1",
+       NotANumber("+20000")},
+      // Escaped as a name is in a cause line, and cut at 200 bytes.
+      {"IM", "4", "BBS " + escape_first + " y 7 /\r\n",
+       "WILDCAT /B " + escape_first + " 7",
+       NotANumber("\\x1b[2J" + std::string(196, 'r'))},
+  };
+  for (const auto& job : jobs) ExpectJob(job);
+
+  // FDML reads dobbsSUFFIX.bat and names the batch by the suffix.
+  TempDir dir;
+  WriteFile(dir / "dobbs1.bat", "BBS \t 60 1 z /NONE\r\n");
+  auto fdml = RunZiri({dir.path(), "FDML", "3", "1"},
+                      {.working_directory = dir.path()});
+  EXPECT_EQ(fdml.status, 0);
+  EXPECT_EQ(fdml.err, NotANumber("\\t"));
+  EXPECT_EQ(ReadFile(dir / "ZIRI1.BAT"), Batch("WILDCAT /B \t 1"));
+
+  // A run that stops with an error says only why.
+  auto stopped = RunZiri({dir / "missing", "FDML", "3", "1"},
+                         {.working_directory = dir.path()});
+  EXPECT_EQ(stopped.status, 76);
+  EXPECT_EQ(stopped.err.find("warning"), std::string::npos) << stopped.err;
 }
 
 TEST(LaunchBatchTest, A300ByteLaunchLineIsWrittenWhole) {

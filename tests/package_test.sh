@@ -155,6 +155,7 @@ while read -r example; do
     fail "the packaged $example has mode $(stat -c %a "$docs/$example")"
 done <<<"$examples"
 said=$("$binary" --version)
+said=${said%%$'\n'*}  # The first line; the copyright follows.
 [ "$said" = "ziri $version" ] ||
   fail "packaged ziri --version said '$said', expected 'ziri $version'"
 

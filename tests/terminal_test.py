@@ -22,6 +22,7 @@ import termios
 import time
 
 MESSAGE = b"No valid mailer specified"
+KEYWORD = b"ziri: unknown mailer keyword 'NOPE' (IM, FDNC, FDSW or FDML)"
 HINT = b"Try 'ziri --help'."
 TYPED = b"typed\n"  # A whole line, so that it is pending in canonical mode.
 
@@ -136,7 +137,8 @@ def main():
     if status != 2:
         failures.append(f"unknown keyword: status {status}, expected 2")
     # The terminal shows each newline as CR LF.
-    if screen != b"\a" + MESSAGE + b"\r\n" + HINT + b"\r\n":
+    if screen != b"\a" + b"".join(line + b"\r\n"
+                                  for line in (MESSAGE, KEYWORD, HINT)):
         failures.append(f"unknown keyword: screen {screen!r}")
     # Eight ticks of 18.2 Hz are 0.44 s; a slow machine may take longer to
     # start, but not a second more.
@@ -148,7 +150,8 @@ def main():
     status, out, screen, elapsed, pending = run(ziri, interrupt=True)
     if status != 130:
         failures.append(f"Ctrl+C during the beep: status {status}, expected 130")
-    if MESSAGE in screen or HINT in screen or not screen.startswith(b"\a"):
+    if (MESSAGE in screen or KEYWORD in screen or HINT in screen
+            or not screen.startswith(b"\a")):
         failures.append(f"Ctrl+C during the beep: screen {screen!r}")
     if pending:
         failures.append(f"Ctrl+C during the beep: typed-ahead {pending!r} "

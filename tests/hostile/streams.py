@@ -2,6 +2,9 @@
 # SPDX-License-Identifier: MIT
 """Standard streams that are closed, full or gone, file size limits, a
 report that stalls, FIFOs and a lease as the hand-off file, the umask."""
+import errno
+import os
+
 from .fixtures import (ClosedStandard, Dir, Fifo, FifoWriter, File,
                        FileSizeLimit, Inject, Leased, Lists, StderrGone,
                        StderrStalled, StdoutClosed, StdoutFull, StdoutGone,
@@ -9,6 +12,12 @@ from .fixtures import (ClosedStandard, Dir, Fifo, FifoWriter, File,
 from .harness import Reported, Row
 from .layouts import (BATCH, EMPTIED, HAND_OFF, HANDOFF, IM, NEW_BATCH, OLD,
                       OLD_KEPT, SECOND_LINK, WITH_OLD)
+
+
+def write_error(err):
+    """What --help or --version says where standard output fails them."""
+    return f"ziri: write error: {os.strerror(err)}\n".encode()
+
 
 FIFO_HANDOFF = [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
                 File("out/ZIRI.BAT", OLD)]
@@ -22,9 +31,11 @@ ROWS = [
         WITH_OLD + [FileSizeLimit(0), StderrGone()], IM, 61, None, OLD_KEPT),
     Row("a file size limit of 0", WITH_OLD + [FileSizeLimit(0)], IM, 61,
         b"\nError 61 at pgm-ctr: 611\n", OLD_KEPT),
-    *[Row(f"{option} into {where}", [stream], [option], 1, None, cwd=".")
-      for where, stream in [("a full device", StdoutFull()),
-                            ("a pipe without a reader", StdoutGone())]
+    *[Row(f"{option} into {where}", [stream], [option], 1,
+          write_error(err), cwd=".")
+      for where, stream, err in [
+          ("a full device", StdoutFull(), errno.ENOSPC),
+          ("a pipe without a reader", StdoutGone(), errno.EPIPE)]
       for option in ("--help", "--version")],
     Row("the batch to CONS: into a pipe without a reader",
         HAND_OFF + [StdoutGone()], ["CONS:", "IM", "3"], Reported(611),
@@ -72,6 +83,8 @@ ROWS = [
     Row("the batch to CONS: with standard output closed",
         HAND_OFF + [StdoutClosed()], ["CONS:", "IM", "3"], Reported(611),
         after=[Lists("work", ["dobbs.bat"])]),
+    # A closed standard output is /dev/null opened for reading: writes to
+    # it fail.
     Row("--help with standard output closed", [StdoutClosed()], ["--help"],
-        1, None, cwd="."),
+        1, write_error(errno.EBADF), cwd="."),
 ]
