@@ -13,22 +13,6 @@
 namespace ziri {
 namespace {
 
-enum class RateAsRead { kNumber, kMissing, kOther };
-
-// What the lines need, noted as the run goes.
-struct RunNotes {
-  const char* const* arguments = nullptr;  // After the program name.
-  int argument_count = 0;
-  bool arguments_kept = false;
-  RateAsRead rate = RateAsRead::kNumber;
-  int rate_field = 0;
-  // The first bytes of a rate that is no number.
-  std::size_t rate_length = 0;
-  char rate_text[kMaxNameShown];
-};
-
-RunNotes g_notes;
-
 constexpr char kBlank = ' ';
 constexpr int kCommandFields = 4;
 
@@ -43,7 +27,9 @@ struct Shape {
   int total = 0;  // Fields of the command text, also those dropped.
 };
 
-std::string_view Argument(int number) { return g_notes.arguments[number - 1]; }
+std::string_view Argument(int number) {
+  return g_run_notes.arguments[number - 1];
+}
 
 // Calls `take` with each field of `argument`: its maximal runs of bytes
 // other than the blank. The command text joins the arguments by blanks,
@@ -64,7 +50,7 @@ void ForEachField(std::string_view argument, Take take) {
 
 Shape ShapeOfArguments() {
   Shape shape;
-  for (int number = 1; number <= g_notes.argument_count; ++number) {
+  for (int number = 1; number <= g_run_notes.argument_count; ++number) {
     ForEachField(Argument(number), [&](std::string_view field) {
       ++shape.total;
       if (shape.total <= kCommandFields + 1) {
@@ -81,7 +67,7 @@ Shape ShapeOfArguments() {
 // changed the fields: one that became none with a field after it, or one
 // that became several; 0 for none.
 int ArgumentThatChangedTheFields(const Shape& shape) {
-  const int last = std::min(g_notes.argument_count, kCommandFields);
+  const int last = std::min(g_run_notes.argument_count, kCommandFields);
   for (int number = 1; number <= last; ++number) {
     if (shape.pieces[number] == 1) continue;
     // The arguments before it became one field each: field `number` is the
@@ -95,7 +81,7 @@ int ArgumentThatChangedTheFields(const Shape& shape) {
 // The first argument that became no field; 0 for none.
 int FirstEmptyArgument(const Shape& shape) {
   for (int number = 1; number <= kCommandFields + 1; ++number) {
-    if (number > g_notes.argument_count) break;
+    if (number > g_run_notes.argument_count) break;
     if (shape.pieces[number] == 0) return number;
   }
   return 0;
@@ -103,7 +89,7 @@ int FirstEmptyArgument(const Shape& shape) {
 
 // The first argument (1 to 4) that became more than one field; 0 for none.
 int FirstSplitArgument(const Shape& shape) {
-  const int last = std::min(g_notes.argument_count, kCommandFields);
+  const int last = std::min(g_run_notes.argument_count, kCommandFields);
   for (int number = 1; number <= last; ++number) {
     if (shape.pieces[number] > 1) return number;
   }
@@ -206,32 +192,32 @@ void WriteLine(std::size_t (*format)(char*)) {
 }  // namespace
 
 void NoteArguments(int argc, const char* const* argv) {
-  g_notes.arguments = argv + 1;
-  g_notes.argument_count = argc - 1;
+  g_run_notes.arguments = argv + 1;
+  g_run_notes.argument_count = argc - 1;
 }
 
-void NoteArgumentsKept(bool kept) { g_notes.arguments_kept = kept; }
+void NoteArgumentsKept(bool kept) { g_run_notes.arguments_kept = kept; }
 
 void NoteConnectRate(std::string_view field, bool present, int number) {
   if (present && !field.empty() && field[0] >= '0' && field[0] <= '9') {
-    g_notes.rate = RateAsRead::kNumber;
+    g_run_notes.rate = RateAsRead::kNumber;
     return;
   }
-  g_notes.rate = present ? RateAsRead::kOther : RateAsRead::kMissing;
-  g_notes.rate_field = number;
-  g_notes.rate_length = std::min(field.size(), kMaxNameShown);
-  std::memcpy(g_notes.rate_text, field.data(), g_notes.rate_length);
+  g_run_notes.rate = present ? RateAsRead::kOther : RateAsRead::kMissing;
+  g_run_notes.rate_field = number;
+  g_run_notes.rate_length = std::min(field.size(), kMaxNameShown);
+  std::memcpy(g_run_notes.rate_text, field.data(), g_run_notes.rate_length);
 }
 
 void ForgetRunNotes() {
-  g_notes.arguments = nullptr;
-  g_notes.argument_count = 0;
-  g_notes.arguments_kept = false;
-  g_notes.rate = RateAsRead::kNumber;
+  g_run_notes.arguments = nullptr;
+  g_run_notes.argument_count = 0;
+  g_run_notes.arguments_kept = false;
+  g_run_notes.rate = RateAsRead::kNumber;
 }
 
 std::size_t FormatKeywordNote(std::string_view keywords, char* out) {
-  if (g_notes.arguments == nullptr) return 0;
+  if (g_run_notes.arguments == nullptr) return 0;
   const Shape shape = ShapeOfArguments();
   std::size_t at = 0;
   if (shape.source[2] == 0) {
@@ -247,7 +233,7 @@ std::size_t FormatKeywordNote(std::string_view keywords, char* out) {
 }
 
 std::size_t FormatArgumentNote(char* out) {
-  if (g_notes.arguments == nullptr) return 0;
+  if (g_run_notes.arguments == nullptr) return 0;
   const Shape shape = ShapeOfArguments();
   const int number = ArgumentThatChangedTheFields(shape);
   if (number == 0) return 0;
@@ -264,7 +250,7 @@ std::size_t FormatArgumentNote(char* out) {
 }
 
 std::size_t FormatOptionNote(char* out) {
-  if (g_notes.arguments == nullptr) return 0;
+  if (g_run_notes.arguments == nullptr) return 0;
   const Shape shape = ShapeOfArguments();
   const std::string_view directory = shape.field[1];
   if (!directory.starts_with('-')) return 0;
@@ -282,7 +268,7 @@ std::size_t FormatOptionNote(char* out) {
 }
 
 std::size_t FormatArgumentWarning(char* out) {
-  if (g_notes.arguments == nullptr || g_notes.arguments_kept) return 0;
+  if (g_run_notes.arguments == nullptr || g_run_notes.arguments_kept) return 0;
   const Shape shape = ShapeOfArguments();
   std::size_t at = 0;
   PutLineText(out, &at, "ziri: warning: ");
@@ -307,22 +293,23 @@ std::size_t FormatArgumentWarning(char* out) {
 
 std::size_t FormatConnectRateWarning(char* out) {
   std::size_t at = 0;
-  switch (g_notes.rate) {
+  switch (g_run_notes.rate) {
     case RateAsRead::kNumber:
       return 0;
     case RateAsRead::kMissing:
       PutLineText(out, &at,
                   "ziri: warning: the hand-off line has no connect rate (no "
                   "field ");
-      PutNumber(out, &at, g_notes.rate_field);
+      PutNumber(out, &at, g_run_notes.rate_field);
       PutLineText(out, &at, ")");
       break;
     case RateAsRead::kOther:
       PutLineText(out, &at, "ziri: warning: the connect rate (field ");
-      PutNumber(out, &at, g_notes.rate_field);
+      PutNumber(out, &at, g_run_notes.rate_field);
       PutLineText(out, &at, " of the hand-off line) is ");
-      PutQuoted(out, &at,
-                std::string_view(g_notes.rate_text, g_notes.rate_length));
+      PutQuoted(
+          out, &at,
+          std::string_view(g_run_notes.rate_text, g_run_notes.rate_length));
       PutLineText(out, &at, ", not a number");
       break;
   }
@@ -343,8 +330,9 @@ void WriteArgumentNotes() {
 }
 
 void WriteRunWarnings() {
-  if (!g_notes.arguments_kept) WriteLine(FormatArgumentWarning);
-  if (g_notes.rate != RateAsRead::kNumber) WriteLine(FormatConnectRateWarning);
+  if (!g_run_notes.arguments_kept) WriteLine(FormatArgumentWarning);
+  if (g_run_notes.rate != RateAsRead::kNumber)
+    WriteLine(FormatConnectRateWarning);
 }
 
 }  // namespace ziri

@@ -19,7 +19,27 @@
 #include <cstddef>
 #include <string_view>
 
+#include "safefile/failure.h"
+
 namespace ziri {
+
+enum class RateAsRead { kNumber, kMissing, kOther };
+
+// What the lines about the arguments and the connect rate need, noted as
+// the run goes.
+struct RunNotes {
+  const char* const* arguments = nullptr;  // After the program name.
+  int argument_count = 0;
+  bool arguments_kept = false;
+  RateAsRead rate = RateAsRead::kNumber;
+  int rate_field = 0;
+  // The first bytes of a rate that is no number.
+  std::size_t rate_length = 0;
+  char rate_text[kMaxNameShown] = {};
+};
+
+// The notes of the run, kept in the front's one state (front_state.h).
+extern RunNotes& g_run_notes;
 
 // Notes the arguments after the program name, `argv` of main with `argc`,
 // as given; they must outlive the run (or the next ForgetRunNotes).

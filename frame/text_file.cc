@@ -12,6 +12,7 @@
 
 #include "frame/dos_name.h"
 #include "frame/failure_detail.h"
+#include "frame/front_state.h"
 #include "frame/line_reader.h"
 #include "frame/run_end.h"
 #include "host/console.h"
@@ -29,33 +30,6 @@ namespace {
 
 constexpr int kStandardInput = 0;
 
-enum class Mode { kClosed, kReading, kWriting };
-
-// File number 1: what it is. There is only ever one open file.
-struct FileNumberOne {
-  Mode mode = Mode::kClosed;
-  Device device = Device::kNone;
-  // Replacing a file with other names: how many names it had.
-  unsigned long names = 0;
-  int read_fd = -1;
-};
-
-// The front's one state: file number 1 with its line reader or the disk
-// file it writes, the listing of the current directory kept for the next
-// walk, and the name that a failure of the file's steps shows.
-struct Front {
-  FileNumberOne file;
-  std::optional<LineReader> reader;
-  std::optional<Output> output;
-  CurrentDirectoryListing listing;
-  // As the open was given it, then as it was resolved (behind another
-  // user's link still as given): its first kMaxNameShown bytes, kept until
-  // the file is closed.
-  char shown[kMaxNameShown] = {};
-  std::size_t shown_length = 0;
-};
-
-constinit Front g_front;
 FileNumberOne& g_file = g_front.file;
 
 std::string_view ShownName() {

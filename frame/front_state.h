@@ -1,0 +1,53 @@
+// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-License-Identifier: MIT
+
+// The front's one state: what the program's operations keep between one
+// call and the next. File number 1 with its line reader or the disk file
+// it writes, the listing of the current directory kept for the next walk,
+// the name that a failure of the file's steps shows, and what the lines
+// about the arguments and the connect rate need.
+#ifndef ZIRI_FRAME_FRONT_STATE_H_
+#define ZIRI_FRAME_FRONT_STATE_H_
+
+#include <cstddef>
+#include <optional>
+
+#include "frame/dos_name.h"
+#include "frame/line_reader.h"
+#include "frame/run_notes.h"
+#include "safefile/failure.h"
+#include "safefile/name_walk.h"
+#include "safefile/output.h"
+
+namespace ziri {
+
+enum class Mode { kClosed, kReading, kWriting };
+
+// File number 1: what it is. There is only ever one open file.
+struct FileNumberOne {
+  Mode mode = Mode::kClosed;
+  Device device = Device::kNone;
+  // Replacing a file with other names: how many names it had.
+  unsigned long names = 0;
+  int read_fd = -1;
+};
+
+struct FrontState {
+  FileNumberOne file;
+  std::optional<LineReader> reader;
+  std::optional<Output> output;
+  CurrentDirectoryListing listing;
+  // As the open was given it, then as it was resolved (behind another
+  // user's link still as given): its first kMaxNameShown bytes, kept until
+  // the file is closed.
+  char shown[kMaxNameShown] = {};
+  std::size_t shown_length = 0;
+  RunNotes notes;
+};
+
+// The one instance, initialised when the program is built.
+extern FrontState g_front;
+
+}  // namespace ziri
+
+#endif  // ZIRI_FRAME_FRONT_STATE_H_
