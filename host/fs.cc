@@ -351,17 +351,16 @@ int ReadProcNumber(const char* path, unsigned* value) {
 }  // namespace
 
 int ReadOverflowIds(unsigned* uid, unsigned* gid) {
-  static unsigned ids[2];
-  static const int err = [] {
-    if (int e = ReadProcNumber("/proc/sys/kernel/overflowuid", &ids[0]))
-      return e;
-    return ReadProcNumber("/proc/sys/kernel/overflowgid", &ids[1]);
-  }();
-  if (err == 0) {
-    *uid = ids[0];
-    *gid = ids[1];
+  unsigned ids[2];
+  if (int err = ReadProcNumber("/proc/sys/kernel/overflowuid", &ids[0])) {
+    return err;
   }
-  return err;
+  if (int err = ReadProcNumber("/proc/sys/kernel/overflowgid", &ids[1])) {
+    return err;
+  }
+  *uid = ids[0];
+  *gid = ids[1];
+  return 0;
 }
 
 void ReadClock(std::int64_t* seconds, std::int64_t* nanoseconds) {

@@ -172,7 +172,8 @@ unsigned EffectiveUserId();
 unsigned FileCreationMask();
 
 // The ids the kernel shows for a user and a group it cannot map
-// (kernel.overflowuid and kernel.overflowgid), read once; 0 or the errno.
+// (kernel.overflowuid and kernel.overflowgid); 0 or the errno. The trust
+// rule's facts read them once a run (safefile/host_facts.h).
 int ReadOverflowIds(unsigned* uid, unsigned* gid);
 
 // Fills `buffer` with random bytes from the kernel, without waiting for
