@@ -42,6 +42,9 @@ struct FrontState {
   // the file is closed.
   char shown[kMaxNameShown] = {};
   std::size_t shown_length = 0;
+  // The name shown is the one given, now looked up on this host: a failure
+  // shows it with "/" between its components.
+  bool shown_looked_up = false;
   RunNotes notes;
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "frame/dos_name.h"
@@ -15,6 +16,7 @@
 #include "frame/front_state.h"
 #include "frame/line_reader.h"
 #include "frame/run_end.h"
+#include "frame/system_errors.h"
 #include "host/console.h"
 #include "host/fs.h"
 #include "host/process.h"
@@ -32,13 +34,23 @@ constexpr int kStandardInput = 0;
 
 FileNumberOne& g_file = g_front.file;
 
+// The name a failure shows. A name given as DOS spells it and looked up
+// on this host is shown as looked up, with "/" between its components
+// (worked out only here, when a failure shows it).
 std::string_view ShownName() {
+  if (g_front.shown_looked_up) {
+    std::replace(g_front.shown, g_front.shown + g_front.shown_length, '\\',
+                 '/');
+    g_front.shown_looked_up = false;
+  }
   return std::string_view(g_front.shown, g_front.shown_length);
 }
 
+// Shows `name` as it is: as given and not looked up yet, or as resolved.
 void ShowName(std::string_view name) {
   g_front.shown_length = std::min(name.size(), kMaxNameShown);
   std::memcpy(g_front.shown, name.data(), g_front.shown_length);
+  g_front.shown_looked_up = false;
 }
 
 // The file number closed, what it held let go of.
@@ -101,14 +113,58 @@ void NoteWalkedName(const WalkedName& walked) {
   if (!walked.link_owner) ShowName(walked.path);
 }
 
+// A drive letter names nothing on this host: the cause says what to give
+// instead. The name is shown as it was given, since nothing was looked up.
+[[noreturn]] void StopForDriveLetter(Failure failure, char letter,
+                                     Location location) {
+  CloseAllTextFiles();
+  constexpr std::string_view kHint =
+      "; give the Linux directory that the emulator mounts as ";
+  const std::string_view text = RefusalText(Refusal::kDriveLetter);
+  char cause[96];
+  std::size_t at = 0;
+  for (std::string_view piece : {text, kHint}) {
+    std::memcpy(cause + at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  cause[at++] = letter;
+  cause[at++] = ':';
+  StopDetail detail;
+  detail.name = ShownName();
+  detail.cause = std::string_view(cause, at);
+  StopWithError(ErrorNumberFor(failure), location, detail);
+}
+
 // Walks `ruled` and notes the walked name.
 void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
                 Location location) {
+  g_front.shown_looked_up = true;
   if (Failure failure =
           WalkDosName(ruled, walked, for_writing, &g_front.listing)) {
+    if (failure.refusal() == Refusal::kDriveLetter) {
+      g_front.shown_looked_up = false;
+      StopForDriveLetter(failure, ruled[0], location);
+    }
     Stop(failure, location);
   }
   NoteWalkedName(*walked);
+}
+
+// The file to read is missing in the current directory: shown as `name`
+// and the directory searched, the question an event script asks.
+void ShowMissingInCurrentDirectory(std::string_view name) {
+  std::string directory;
+  const bool known = host::CurrentDirectoryPath(&directory) == 0;
+  char shown[kMaxNameShown];
+  std::size_t at = 0;
+  for (std::string_view piece :
+       {name, std::string_view(" in "),
+        known ? std::string_view(directory) : "the current directory"}) {
+    const std::size_t n = std::min(piece.size(), kMaxNameShown - at);
+    std::memcpy(shown + at, piece.data(), n);
+    at += n;
+  }
+  ShowName(std::string_view(shown, at));
 }
 
 // Opens a disk file for writing: the walk to the target, the plan, then
@@ -138,10 +194,17 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
   }
 }
 
-void OpenDiskFileForReading(const Text& ruled, Location location) {
+void OpenDiskFileForReading(const Text& name, const Text& ruled,
+                            Location location) {
   WalkedName walked;
   WalkOrStop(ruled, &walked, false, location);
-  if (Failure failure = JudgeRead(walked)) Stop(failure, location);
+  if (Failure failure = JudgeRead(walked)) {
+    if (failure.err() == ENOENT && !walked.link_owner &&
+        walked.dirfd() == host::kCurrentDirectory) {
+      ShowMissingInCurrentDirectory(name);
+    }
+    Stop(failure, location);
+  }
   int fd = -1;
   const Failure failure = OpenJudged(walked, Access::kRead, &fd);
   if (fd >= 0) {
@@ -164,7 +227,7 @@ void OpenForReadingImpl(int file_number, const Text& name, Location location) {
   }
   switch (DeviceOf(ruled)) {
     case Device::kNone:
-      OpenDiskFileForReading(ruled, location);
+      OpenDiskFileForReading(name, ruled, location);
       break;
     case Device::kKeyboard:
       g_file.device = Device::kKeyboard;

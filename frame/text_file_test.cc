@@ -132,19 +132,47 @@ TEST_F(TextFileTest, LinesUpTo32750Bytes) {
   EXPECT_EQ(split.back(), "q");
 }
 
+TEST_F(TextFileTest, AMissingFileInACurrentDirectoryWithoutAPath) {
+  // A current directory deeper than a path can tell (getcwd takes 4,096
+  // bytes): the directory searched is named in words.
+  ScopedWorkingDirectory cwd(dir_.path());
+  const std::string level(250, 'd');
+  int depth = 0;
+  for (; depth < 20; ++depth) {
+    ASSERT_EQ(mkdir(level.c_str(), 0755), 0);
+    ASSERT_EQ(chdir(level.c_str()), 0);
+  }
+  auto outcome =
+      CaptureRun([&] { OpenForReading(kFileNumber, "dobbs1.bat", kOpen); });
+  for (; depth > 0; --depth) {
+    ASSERT_EQ(chdir(".."), 0);
+    ASSERT_EQ(rmdir(level.c_str()), 0);
+  }
+  EXPECT_EQ(outcome.console,
+            Report(53, 202,
+                   kOpenStep + " (dobbs1.bat in the current directory): " +
+                       strerror(ENOENT)));
+}
+
 TEST_F(TextFileTest, ReadingFailures) {
   mkdir((dir_ / "SUB").c_str(), 0755);
   struct {
     std::string name;
     std::string console;
   } cases[] = {
-      {"missing.txt",
-       Report(53, 202, kOpenStep + " (MISSING.TXT): " + strerror(ENOENT))},
+      // Missing: the name as given and the directory searched.
+      {"missing.txt", Report(53, 202,
+                             kOpenStep + " (missing.txt in " + dir_.path() +
+                                 "): " + strerror(ENOENT))},
+      // Looked up on this host: "/" between the components.
       {"nodir\\x.txt",
-       Report(76, 202, kOpenStep + " (nodir\\x.txt): " + strerror(ENOENT))},
+       Report(76, 202, kOpenStep + " (nodir/x.txt): " + strerror(ENOENT))},
       {"sub", Report(75, 202, kOpenStep + " (SUB): is a directory")},
-      {"c:\\x.txt",
-       Report(68, 202, kOpenStep + " (c:\\x.txt): a drive letter")},
+      // Refused before any lookup: as composed, and what to give instead.
+      {"c:\\x.txt", Report(68, 202,
+                           kOpenStep + " (c:\\x.txt): a drive letter; give " +
+                               "the Linux directory that the emulator mounts "
+                               "as C:")},
       {"x*.txt", Report(64, 202, kOpenStep + " (x*.txt): a name with * or ?")},
       {"", Report(64, 202, kOpenStep + ": an empty name")},
       {"NULL:", Report(54, 202, kOpenStep + " (NULL:): " + kWrongWay)},
@@ -254,8 +282,10 @@ TEST_F(TextFileTest, OpeningForWritingFailsBeforeTouchingAnything) {
       {"ro.txt", Report(75, 602, kBatchStep + " (RO.TXT): read-only")},
       {"dir.txt", Report(75, 602, kBatchStep + " (DIR.TXT): is a directory")},
       {"nodir\\x.txt",
-       Report(76, 602, kBatchStep + " (nodir\\x.txt): " + strerror(ENOENT))},
-      {"c:x.txt", Report(68, 602, kBatchStep + " (c:x.txt): a drive letter")},
+       Report(76, 602, kBatchStep + " (nodir/x.txt): " + strerror(ENOENT))},
+      {"c:x.txt", Report(68, 602,
+                         kBatchStep + " (c:x.txt): a drive letter; give the " +
+                             "Linux directory that the emulator mounts as C:")},
       {"x?.txt", Report(64, 602, kBatchStep + " (x?.txt): a name with * or ?")},
       {"KYBD:", Report(54, 602, kBatchStep + " (KYBD:): " + kWrongWay)},
       {"COM3:\\ZIRI.BAT",

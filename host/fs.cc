@@ -363,6 +363,13 @@ int ReadOverflowIds(unsigned* uid, unsigned* gid) {
   return 0;
 }
 
+int CurrentDirectoryPath(std::string* path) {
+  char buffer[4096];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return errno;
+  path->assign(buffer);
+  return 0;
+}
+
 void ReadClock(std::int64_t* seconds, std::int64_t* nanoseconds) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

@@ -180,6 +180,9 @@ int ReadOverflowIds(unsigned* uid, unsigned* gid);
 // its pool. Returns 0 or the errno.
 int RandomBytes(void* buffer, std::size_t size);
 
+// The path of the current directory; 0 or the errno.
+int CurrentDirectoryPath(std::string* path);
+
 // The real-time clock: seconds and nanoseconds since the epoch.
 void ReadClock(std::int64_t* seconds, std::int64_t* nanoseconds);
 

@@ -5,6 +5,7 @@
 // every other command line answers on the console.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -291,18 +292,21 @@ TEST(CommandLineTest, KeywordsInAnyCaseReachTheirHandler) {
     std::string err;
   };
   std::vector<Case> cases = {
-      {{".", "Im"}, NoHandoff(202, "IM", "DOBBS.BAT")},
+      {{".", "Im"}, NoHandoff(202, "IM", "dobbs.bat in " + dir.path())},
       {{"  .  ", "  IM  ", "3", "", "x", "y", "extra"},
-       NoHandoff(202, "IM", "DOBBS.BAT") +
+       NoHandoff(202, "IM", "dobbs.bat in " + dir.path()) +
            "ziri: argument 4 is empty, so the fields after it moved left\n"},
   };
   for (const MailerProfile& profile : kMailerProfiles) {
     const std::string keyword(profile.keyword);
     const int open = static_cast<int>(profile.steps.open);
+    // The hand-off file as the manual spells it, and where it was looked
+    // for.
+    const std::string in = " in " + dir.path();
     const std::string suffixed =
-        profile.suffix_in_handoff_name ? "DOBBS2.BAT" : "DOBBS.BAT";
+        (profile.suffix_in_handoff_name ? "dobbs2.bat" : "dobbs.bat") + in;
     cases.push_back({{".", testing::LowerCase(keyword), "3"},
-                     NoHandoff(open, keyword, "DOBBS.BAT")});
+                     NoHandoff(open, keyword, "dobbs.bat" + in)});
     cases.push_back({{".", testing::MixedCase(keyword), "4", "2"},
                      NoHandoff(open, keyword, suffixed)});
   }
@@ -323,6 +327,43 @@ int LinesStartingWith(const std::string& text, const std::string& prefix) {
     count += line.starts_with(prefix);
   }
   return count;
+}
+
+TEST(CommandLineTest, ANameLookedUpIsShownWithSlashesOneRefusedAsComposed) {
+  // The batch's name in the line after the report: "/" between the
+  // components of a name looked up on this host, found or not; "\\" where
+  // it was refused before any lookup.
+  TempDir dir;
+  WriteFile(dir / "dobbs.bat", "x 2400 y 7 /\r\n");
+  WriteFile(dir / "afile", "");
+  mkdir((dir / "ro").c_str(), 0555);
+  struct {
+    std::string outdir;
+    long user;
+    int status;
+    std::string shown;
+    std::string cause;
+  } const rows[] = {
+      {"missing", -1, 76, "missing/ZIRI.BAT", strerror(ENOENT)},
+      {"afile/sub", -1, 76, "afile/sub/ZIRI.BAT", strerror(ENOTDIR)},
+      {"ro", 60001, 75, "ro/ZIRI.BAT", strerror(EACCES)},
+      {"C:\\BBS", -1, 68, "C:\\BBS\\ZIRI.BAT",
+       "a drive letter; give the Linux directory that the emulator mounts "
+       "as C:"},
+      {"out*", -1, 64, "out*\\ZIRI.BAT", "a name with * or ?"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.outdir);
+    // Root writes anywhere: it runs as another user where that matters.
+    chmod(dir.path().c_str(), 0755);
+    const long user = geteuid() == 0 ? row.user : -1;
+    auto run = RunZiri({row.outdir, "IM", "3"},
+                       {.working_directory = dir.path(), .user = user});
+    EXPECT_EQ(run.status, row.status);
+    EXPECT_EQ(run.err, Report(row.status, 602,
+                              "opening the launch batch for writing (" +
+                                  row.shown + "): " + row.cause));
+  }
 }
 
 TEST(CommandLineTest, HelpAndVersionAloneGoToStandardOutput) {

@@ -164,9 +164,10 @@ HIDDEN_NAME = r"\.ziri-[a-z]{12}\.tmp"
 NEW_FILE = ("unnamed", "named")  # The new batch, before it is in place.
 BATCH_FILE = NEW_FILE + ("in place",)
 # The name a cause line gives: the hand-off file's; the batch's as the
-# command gave it while it is looked for; the path found, once it is.
+# command gave it while it is looked for, with "/" between its components
+# as it is looked up; the path found, once it is.
 SHOWN_HANDOFF = HANDOFF_FILE.encode()
-SHOWN_ASKED = OUT_DIR.encode() + b"\\ZIRI.BAT"
+SHOWN_ASKED = OUT_DIR.encode() + b"/ZIRI.BAT"
 SHOWN_FOUND = OUT_DIR.encode() + b"/ZIRI.BAT"
 
 

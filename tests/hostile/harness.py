@@ -432,8 +432,13 @@ def check_cause(row, top, report, cause):
         return [parts]
     name, _ = parts
     diffs = []
-    if row.cause is not None and cause != row.cause:
-        diffs.append(f"the cause line is {cause!r}, expected {row.cause!r}")
+    # "{cwd}" in the expected line stands for the run's working directory.
+    expected = row.cause
+    if expected is not None:
+        expected = expected.replace(b"{cwd}",
+                                    os.path.join(top, row.cwd).encode())
+    if expected is not None and cause != expected:
+        diffs.append(f"the cause line is {cause!r}, expected {expected!r}")
     if any(c < 0x20 or c == 0x7f for c in name) or len(name) > 800:
         diffs.append(f"the cause line shows the name {name[:80]!r}")
     for f in row.fixtures:

@@ -87,7 +87,7 @@ ROWS = [
         ["../spool", "IM", "3"], 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("spool/ZIRI.BAT", "victim/some.conf"),
                        Lists("spool", ["ZIRI.BAT"]), NoHidden()],
-        cause=cause_line(BATCH_OPEN, "../spool\\ZIRI.BAT", MOVED_HERE)),
+        cause=cause_line(BATCH_OPEN, "../spool/ZIRI.BAT", MOVED_HERE)),
     Row("another user moves root's link to root's 0644 file into his own "
         "sticky directory as ZIRI.BAT",
         [Dir("work"), File("work/dobbs.bat", HANDOFF), SPOOL] + VICTIM_DIR + [
@@ -97,7 +97,7 @@ ROWS = [
         SHARE_IM, 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
                        Lists("share", ["ZIRI.BAT"]), NoHidden()],
-        cause=cause_line(BATCH_OPEN, "../share\\ZIRI.BAT",
+        cause=cause_line(BATCH_OPEN, "../share/ZIRI.BAT",
                          "another user's link")),
     Row("root's 0664 batch in a root:zatk 0775 spool is replaced, taking "
         "nothing",
@@ -141,7 +141,7 @@ ROWS = [
         ["../share", "IM", "3", "1"], 75, DENIED_AT_OPEN,
         [Holds("mine/some.conf", VICTIM, uid=OTHER),
          LinksTo("share/ZIRI1.BAT", "mine/some.conf"), NoHidden()],
-        cause=cause_line(BATCH_OPEN, "../share\\ZIRI1.BAT",
+        cause=cause_line(BATCH_OPEN, "../share/ZIRI1.BAT",
                          "another user's link")),
     Row("another user's DOBBS.BAT beside root's dobbs.bat in a root:zatk "
         "1775 directory",
@@ -184,7 +184,7 @@ ROWS = [
           ["bbs", "IM", "3"], 75, DENIED_AT_OPEN,
           [Holds("private/notes", NOTES, 0o600, 0),
            Lists("private", ["notes", "sub"]), NoHidden()], cwd="home",
-          cause=cause_line(BATCH_OPEN, "bbs\\ZIRI.BAT", "another user's link"))
+          cause=cause_line(BATCH_OPEN, "bbs/ZIRI.BAT", "another user's link"))
       for what, target in [("a directory", "private/sub"),
                            ("a file", "private/notes"),
                            ("a missing name", "private/none")]],
@@ -217,6 +217,6 @@ ROWS = [
                     Symlink("pub/ZIRI.BAT", "pub/some.conf", by=NOBODY)],
         ["../pub", "IM", "3"], 75, DENIED_AT_OPEN,
         [Holds("pub/some.conf", VICTIM, uid=NOBODY), NoHidden()],
-        cause=cause_line(BATCH_OPEN, "../pub\\ZIRI.BAT",
+        cause=cause_line(BATCH_OPEN, "../pub/ZIRI.BAT",
                          "another user's link")),
 ]
