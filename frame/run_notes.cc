@@ -191,29 +191,11 @@ void WriteLine(std::size_t (*format)(char*)) {
 
 }  // namespace
 
-void NoteArguments(int argc, const char* const* argv) {
-  g_run_notes.arguments = argv + 1;
-  g_run_notes.argument_count = argc - 1;
-}
-
-void NoteArgumentsKept(bool kept) { g_run_notes.arguments_kept = kept; }
-
-void NoteConnectRate(std::string_view field, bool present, int number) {
-  if (present && !field.empty() && field[0] >= '0' && field[0] <= '9') {
-    g_run_notes.rate = RateAsRead::kNumber;
-    return;
-  }
+void NoteOtherConnectRate(std::string_view field, bool present, int number) {
   g_run_notes.rate = present ? RateAsRead::kOther : RateAsRead::kMissing;
   g_run_notes.rate_field = number;
   g_run_notes.rate_length = std::min(field.size(), kMaxNameShown);
   std::memcpy(g_run_notes.rate_text, field.data(), g_run_notes.rate_length);
-}
-
-void ForgetRunNotes() {
-  g_run_notes.arguments = nullptr;
-  g_run_notes.argument_count = 0;
-  g_run_notes.arguments_kept = false;
-  g_run_notes.rate = RateAsRead::kNumber;
 }
 
 std::size_t FormatKeywordNote(std::string_view keywords, char* out) {
@@ -329,7 +311,7 @@ void WriteArgumentNotes() {
   WriteLine(FormatOptionNote);
 }
 
-void WriteRunWarnings() {
+void WriteDueRunWarnings() {
   if (!g_run_notes.arguments_kept) WriteLine(FormatArgumentWarning);
   if (g_run_notes.rate != RateAsRead::kNumber)
     WriteLine(FormatConnectRateWarning);

@@ -43,20 +43,36 @@ extern RunNotes& g_run_notes;
 
 // Notes the arguments after the program name, `argv` of main with `argc`,
 // as given; they must outlive the run (or the next ForgetRunNotes).
-void NoteArguments(int argc, const char* const* argv);
+inline void NoteArguments(int argc, const char* const* argv) {
+  g_run_notes.arguments = argv + 1;
+  g_run_notes.argument_count = argc - 1;
+}
 
 // Notes whether each argument became one field and that field is the
 // argument as it is; only then has a run that writes its batch nothing to
 // say of the arguments, and nothing is looked at again.
-void NoteArgumentsKept(bool kept);
+inline void NoteArgumentsKept(bool kept) { g_run_notes.arguments_kept = kept; }
 
 // Notes the connect rate, field `number` of the hand-off line, as read
 // before any mapping, or that the line has no such field (`present`
 // false). Nothing is kept of a rate that begins with a digit.
-void NoteConnectRate(std::string_view field, bool present, int number);
+// Inline where the rate begins with a digit, as on every run that connects.
+void NoteOtherConnectRate(std::string_view field, bool present, int number);
+inline void NoteConnectRate(std::string_view field, bool present, int number) {
+  if (present && !field.empty() && field[0] >= '0' && field[0] <= '9') {
+    g_run_notes.rate = RateAsRead::kNumber;
+    return;
+  }
+  NoteOtherConnectRate(field, present, number);
+}
 
 // Forgets all of it: the run is over.
-void ForgetRunNotes();
+inline void ForgetRunNotes() {
+  g_run_notes.arguments = nullptr;
+  g_run_notes.argument_count = 0;
+  g_run_notes.arguments_kept = false;
+  g_run_notes.rate = RateAsRead::kNumber;
+}
 
 // The lines as they are written below, each into `out` (kMaxCauseLine
 // bytes), returning its length, 0 where none is due.
@@ -87,8 +103,13 @@ void WriteKeywordNotes(std::string_view keywords);
 void WriteArgumentNotes();
 
 // For a run whose batch is closed: the argument warning and the connect
-// rate warning, where due.
-void WriteRunWarnings();
+// rate warning, where due (the check inline, as most runs have none).
+void WriteDueRunWarnings();
+inline void WriteRunWarnings() {
+  if (!g_run_notes.arguments_kept || g_run_notes.rate != RateAsRead::kNumber) {
+    WriteDueRunWarnings();
+  }
+}
 
 }  // namespace ziri
 
