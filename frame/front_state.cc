@@ -5,7 +5,15 @@
 
 namespace ziri {
 
+// Initialised when the program is built, so that a run spends nothing on
+// it. clang before 15 cannot do that for libstdc++'s strings (its default
+// constructor writes a union member clang does not take as active in a
+// constant expression), so there it is set up when the program starts.
+#if defined(__clang__) && __clang_major__ < 15
+FrontState g_front;
+#else
 constinit FrontState g_front;
+#endif
 RunNotes& g_run_notes = g_front.notes;
 
 }  // namespace ziri

@@ -35,7 +35,11 @@ TEST(RunHeapFormsTest, ArrayFormsHandOutUsableBlocks) {
   delete[] bytes;
   void* raw = ::operator new[](24);
   std::memset(raw, 0, 24);
+#if __cpp_sized_deallocation
   ::operator delete[](raw, 24);
+#else
+  ::operator delete[](raw);  // A compiler without sized deallocation.
+#endif
 }
 
 TEST(RunHeapFormsTest, AlignedFormsKeepTheAlignment) {
@@ -52,10 +56,15 @@ TEST(RunHeapFormsTest, AlignedFormsKeepTheAlignment) {
     }
     std::memset(single, 1, 100);
     std::memset(quiet_array, 1, 70);
+#if __cpp_sized_deallocation
     ::operator delete(single, 100, align);
+    ::operator delete[](quiet_array, 70, align);
+#else
+    ::operator delete(single, align);
+    ::operator delete[](quiet_array, align);
+#endif
     ::operator delete[](array, align);
     ::operator delete(quiet, align, std::nothrow);
-    ::operator delete[](quiet_array, 70, align);
   }
 }
 

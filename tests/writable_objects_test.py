@@ -5,7 +5,7 @@
 tests/writable_objects.txt, where each entry gives its reason.
 
 Reads the symbol tables of the program's archives and of the ziri target's
-own objects (readelf -sW): every object in .data, .bss, .tdata or .tbss
+own objects (readelf -sW, names shown by c++filt): every object in .data, .bss, .tdata or .tbss
 (not .data.rel.ro, which is written once when the program is loaded, and
 not the DW.ref.* words of the unwinder). A guard variable counts with the
 static it guards.
@@ -26,7 +26,7 @@ GUARD = "guard variable for "
 
 def writable_objects(path):
     """Yields (object file, symbol) for each writable object of `path`."""
-    listing = subprocess.run(["readelf", "-SsWC", path], check=True,
+    listing = subprocess.run(["readelf", "-SsW", path], check=True,
                              capture_output=True, text=True).stdout
     member = path.rsplit("/", 1)[-1]
     sections = {}
@@ -37,13 +37,21 @@ def writable_objects(path):
             sections[m.group(1)] = m.group(2)
         elif m := SYMBOL.match(line):
             section = sections.get(m.group(1), "")
-            name = m.group(2).strip()
+            # A compiler may number a local symbol (clang: "NAME.2").
+            name = re.sub(r"\.\d+$", "", m.group(2).strip())
             if section.startswith(".data.rel.ro") or name.startswith(
                     "DW.ref."):
                 continue
             if not section.startswith(WRITABLE):
                 continue
             yield member, name
+
+
+def demangled(names):
+    """`names` as c++filt shows them, in the same order."""
+    shown = subprocess.run(["c++filt"], input="\n".join(names), check=True,
+                           capture_output=True, text=True).stdout
+    return shown.splitlines()
 
 
 def listed(path):
@@ -67,12 +75,13 @@ def main():
     expected = listed(sys.argv[1])
     found = set()
     guards = set()
-    for path in sys.argv[2:]:
-        for member, name in writable_objects(path):
-            if name.startswith(GUARD):
-                guards.add((member, name[len(GUARD):]))
-            else:
-                found.add((member, name))
+    objects = [o for path in sys.argv[2:] for o in writable_objects(path)]
+    names = demangled([name for _, name in objects])
+    for (member, _), name in zip(objects, names):
+        if name.startswith(GUARD):
+            guards.add((member, name[len(GUARD):]))
+        else:
+            found.add((member, name))
     failures = []
     for entry in sorted(found - expected.keys()):
         failures.append("not in the list: %s %s" % entry)
