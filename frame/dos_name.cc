@@ -7,7 +7,7 @@
 
 namespace ziri {
 
-Failure ApplyFileNameRules(std::string_view name, Text* ruled) {
+Failure ApplyFileNameRules(std::string_view name, std::string* ruled) {
   ruled->assign(name.substr(0, kMaxFileNameLength));
   bool wildcard = false;
   for (char& c : *ruled) {

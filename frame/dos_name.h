@@ -5,9 +5,9 @@
 #ifndef ZIRI_FRAME_DOS_NAME_H_
 #define ZIRI_FRAME_DOS_NAME_H_
 
+#include <string>
 #include <string_view>
 
-#include "frame/text.h"
 #include "safefile/failure.h"
 
 namespace ziri {
@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxFileNameLength = 255;
 // Fails when it is empty, holds "*" or "?" in its first 255 bytes, or is
 // longer than 255 bytes without being a device name (whose first 255 bytes
 // are kept).
-Failure ApplyFileNameRules(std::string_view name, Text* ruled);
+Failure ApplyFileNameRules(std::string_view name, std::string* ruled);
 
 enum class Device {
   kNone,  // A disk file.

@@ -14,7 +14,7 @@ namespace {
 
 // The name as the rules leave it; a failure where they refuse it.
 std::string Ruled(std::string_view name) {
-  Text ruled;
+  std::string ruled;
   Failure failure = ApplyFileNameRules(name, &ruled);
   EXPECT_FALSE(failure) << failure.Cause();
   return ruled;
@@ -42,7 +42,7 @@ TEST(ApplyFileNameRulesTest, EmptyWildcardOrTooLongIsABadName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Text ruled;
+    std::string ruled;
     const Failure failure = ApplyFileNameRules(c.name, &ruled);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure.Cause(), c.cause);

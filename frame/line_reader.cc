@@ -63,13 +63,13 @@ bool LineReader::Refill() {
 
 // Moves the next line of the buffer into `line`: kLine when it ended at CR
 // or LF (left unread), kPastEnd at the end or Ctrl-Z.
-LineRead LineReader::TakeLine(Text& line) {
+LineRead LineReader::TakeLine(std::string& line) {
   for (;;) {
     if (begin_ == end_ && (at_end_ || !Refill())) return LineRead::kPastEnd;
     const char* from = buffer_ + begin_;
     std::size_t available = end_ - begin_;
     const std::size_t run = TextRun(from, available);
-    if (run > kMaxTextLength - line.size()) return LineRead::kTooLong;
+    if (run > kMaxLineLength - line.size()) return LineRead::kTooLong;
     line.append(from, run);
     begin_ += run;
     if (run == available) continue;
@@ -101,7 +101,7 @@ void LineReader::TakeLineFeedLeft() {
   if (buffer_[begin_] == kLineFeed) ++begin_;
 }
 
-LineRead LineReader::ReadLine(Text& line, int* err) {
+LineRead LineReader::ReadLine(std::string& line, int* err) {
   line.clear();
   TakeLineFeedLeft();
   LineRead read = err_ == 0 ? TakeLine(line) : LineRead::kPastEnd;

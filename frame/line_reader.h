@@ -7,8 +7,7 @@
 #define ZIRI_FRAME_LINE_READER_H_
 
 #include <cstddef>
-
-#include "frame/text.h"
+#include <string>
 
 namespace ziri {
 
@@ -16,6 +15,9 @@ namespace ziri {
 // the end. Returns 0 or the errno.
 using ReadBytes = int (*)(void* source, char* buffer, std::size_t size,
                           std::size_t* got);
+
+// The longest line taken: longer is kTooLong.
+inline constexpr std::size_t kMaxLineLength = 32750;
 
 // How a read of a line ended.
 enum class LineRead {
@@ -31,11 +33,11 @@ class LineReader {
 
   // Sets `line` to the next line without its line end, or says why there
   // is none; after kFailed, `*err` is the read's errno.
-  LineRead ReadLine(Text& line, int* err);
+  LineRead ReadLine(std::string& line, int* err);
 
  private:
   bool Refill();
-  LineRead TakeLine(Text& line);
+  LineRead TakeLine(std::string& line);
   void TakeLineEnd();
   void TakeLineFeedLeft();
 

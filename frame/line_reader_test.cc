@@ -57,7 +57,7 @@ TEST(LineReaderTest, ALineGoesOnAcrossShortReadsUntilItsEnd) {
       Bursts bursts{row.bytes, per_read};
       LineReader reader(ReadBurst, &bursts);
       std::vector<std::string> lines;
-      Text line;
+      std::string line;
       int err = 0;
       LineRead read;
       while ((read = reader.ReadLine(line, &err)) == LineRead::kLine) {
@@ -76,7 +76,7 @@ TEST(LineReaderTest, TooLongALineOrAFailedReadIsToldNotTaken) {
     SCOPED_TRACE(per_read);
     Bursts longest{std::string(32750, 'x') + "\r\n", per_read};
     LineReader fits(ReadBurst, &longest);
-    Text line;
+    std::string line;
     int err = 0;
     EXPECT_EQ(fits.ReadLine(line, &err), LineRead::kLine);
     EXPECT_EQ(line.size(), 32750u);
@@ -85,7 +85,7 @@ TEST(LineReaderTest, TooLongALineOrAFailedReadIsToldNotTaken) {
     EXPECT_EQ(over.ReadLine(line, &err), LineRead::kTooLong);
   }
   LineReader failing(FailRead, nullptr);
-  Text line;
+  std::string line;
   int err = 0;
   EXPECT_EQ(failing.ReadLine(line, &err), LineRead::kFailed);
   EXPECT_EQ(err, EIO);

@@ -31,6 +31,8 @@ namespace ziri {
 namespace {
 
 constexpr int kStandardInput = 0;
+static_assert(kMaxLineLength == kMaxTextLength,
+              "a line read is a text: the same limit");
 
 FileNumberOne& g_file = g_front.file;
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -87,16 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   ziri::WalkedName walked;
-  auto error = ziri::WalkDosName(name, &walked);
+  const ziri::Failure failure = ziri::WalkDosName(name, &walked);
   const std::string& path = walked.path;
   bool drive =
       name.size() >= 2 && name[1] == ':' && name[0] >= 'A' && name[0] <= 'Z';
   if (drive) {
-    FUZZ_CHECK(error == ziri::ErrorNumber::kDeviceUnavailable);
+    FUZZ_CHECK(failure.refusal() == ziri::Refusal::kDriveLetter);
     return 0;
   }
-  if (error) {
-    FUZZ_CHECK(*error == ziri::ErrorNumber::kPathNotFound);
+  if (failure) {
+    // Only a directory on the way that is missing (or is no directory).
+    FUZZ_CHECK(failure.call() == ziri::Call::kLookup &&
+               (failure.err() == ENOENT || failure.err() == ENOTDIR));
     return 0;
   }
   if (parts.empty()) {

@@ -28,7 +28,7 @@ int ExpectedLines(std::string_view bytes, std::vector<std::string>* lines) {
            bytes[end] != 0x1A) {
       ++end;
     }
-    if (end - at > ziri::kMaxTextLength) return 15;
+    if (end - at > ziri::kMaxLineLength) return 15;
     if (end == bytes.size() || bytes[end] == 0x1A) {
       // The end of the file, or Ctrl-Z where the file counts as ending: a
       // last line if anything came before, then nothing more.
@@ -74,19 +74,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   int expected_end = ExpectedLines(bytes, &expected);
   std::vector<std::string> lines;
   int end = -1;
-  try {
-    LineReader reader(ReadPiece, &source);
-    for (;;) {
-      Text line = reader.ReadLine(Location::kImHandoffRead);
-      FUZZ_CHECK(line.find('\r') == Text::npos);
-      FUZZ_CHECK(line.find('\n') == Text::npos);
-      FUZZ_CHECK(line.find('\x1A') == Text::npos);
-      FUZZ_CHECK(line.size() <= kMaxTextLength);
-      lines.push_back(std::move(line));
-      FUZZ_CHECK(lines.size() <= size + 1);
+  LineReader reader(ReadPiece, &source);
+  for (;;) {
+    std::string line;
+    int err = 0;
+    const LineRead read = reader.ReadLine(line, &err);
+    if (read == LineRead::kPastEnd) {
+      end = 62;
+      break;
     }
-  } catch (const fuzz::RunEnded& ended) {
-    end = ended.status;
+    if (read == LineRead::kTooLong) {
+      end = 15;
+      break;
+    }
+    FUZZ_CHECK(read == LineRead::kLine);  // The source never fails.
+    FUZZ_CHECK(line.find('\r') == std::string::npos);
+    FUZZ_CHECK(line.find('\n') == std::string::npos);
+    FUZZ_CHECK(line.find('\x1A') == std::string::npos);
+    FUZZ_CHECK(line.size() <= kMaxLineLength);
+    lines.push_back(std::move(line));
+    FUZZ_CHECK(lines.size() <= size + 1);
   }
   FUZZ_CHECK(end == expected_end);
   FUZZ_CHECK(lines == expected);

@@ -14,8 +14,10 @@
 
 namespace ziri {
 
-// Valid to abandon at every point: what it made is removed, a file it
-// emptied is cut to nothing; once committed, abandoning does nothing.
+// Valid to abandon at every point: a new file it made is removed (but for
+// a batch made by its own name in a directory that keeps its entries,
+// which stays, cut to nothing), a file it emptied is cut to nothing; once
+// committed, abandoning does nothing.
 class Output {
  public:
   Output() = default;

@@ -24,6 +24,12 @@ const trust::HostFacts& FactsFor(const WalkedName& target) {
                       target.link_owner.value_or(0));
 }
 
+// A refusal always fails, also one that should have said why.
+Failure Refused(const trust::Judgement& judged) {
+  return Failure::Of(judged.refusal != Refusal::kNone ? judged.refusal
+                                                      : Refusal::kChanged);
+}
+
 }  // namespace
 
 Failure JudgeRead(WalkedName& target) {
@@ -43,7 +49,7 @@ Failure JudgeRead(WalkedName& target) {
     case trust::Verdict::kMissing:
       return Failure::OfErrno(ENOENT, Call::kOpen);
     default:
-      return Failure::Of(judged.refusal);
+      return Refused(judged);
   }
 }
 
@@ -72,7 +78,7 @@ Failure PlanWrite(WalkedName& target, WritePlan* planned) {
     case trust::Verdict::kReplaceTakingNothing:
       break;
     default:
-      return Failure::Of(judged.refusal);
+      return Refused(judged);
   }
   // Whether the system would let us write here; changes nothing.
   if (target.exists) {

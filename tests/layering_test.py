@@ -40,6 +40,8 @@ def main():
     root = sys.argv[1]
     failures = []
     edges = {}  # unit -> units it includes
+    header_includes = {}  # folder/name.h -> what it includes
+    files = {}  # folder/name -> what it includes
     for folder in ALLOWED:
         for name in sorted(os.listdir(os.path.join(root, folder))):
             if not name.endswith((".h", ".cc")) or name.endswith("_test.cc"):
@@ -48,10 +50,9 @@ def main():
             with open(os.path.join(root, folder, name)) as f:
                 text = f.read()
             includes = INCLUDE.findall(text)
-            may_end = unit in MAY_END_RUN or folder in MAY_END_RUN_FOLDERS
-            if STOP_HEADER in includes and not may_end:
-                failures.append(f"{folder}/{name} includes {STOP_HEADER} "
-                                "but may not end the run")
+            files[f"{folder}/{name}"] = includes
+            if name.endswith(".h"):
+                header_includes[f"{folder}/{name}"] = includes
             if (name.endswith(".h") and NORETURN.search(text) and
                     f"{folder}/{name}" not in NORETURN_HEADERS):
                 failures.append(f"{folder}/{name} declares a way to end the "
@@ -63,6 +64,28 @@ def main():
                 target = inc.rsplit(".", 1)[0]
                 if target != unit:
                     edges.setdefault(unit, set()).add(target)
+
+    # Only the units that may end the run see the stops, also through the
+    # headers they include.
+    def reaches_stops(includes, seen):
+        for inc in includes:
+            if inc == STOP_HEADER:
+                return [inc]
+            if inc in seen or inc not in header_includes:
+                continue
+            seen.add(inc)
+            if (chain := reaches_stops(header_includes[inc], seen)):
+                return [inc] + chain
+        return None
+
+    for path, includes in sorted(files.items()):
+        folder = path.split("/")[0]
+        unit = path.rsplit(".", 1)[0]
+        if unit in MAY_END_RUN or folder in MAY_END_RUN_FOLDERS:
+            continue
+        if (chain := reaches_stops(includes, set())):
+            failures.append(f"{path} may not end the run but sees "
+                            f"{STOP_HEADER}: " + " -> ".join(chain))
 
     # Depth-first search for a cycle among units.
     state = {}

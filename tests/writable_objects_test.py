@@ -20,7 +20,9 @@ WRITABLE = (".data", ".bss", ".tdata", ".tbss")
 MEMBER = re.compile(r"^File: .*\((.*)\)$")
 SECTION = re.compile(r"^\s*\[\s*(\d+)\]\s+(\S+)")
 SYMBOL = re.compile(
-    r"^\s*\d+:\s+[0-9a-f]+\s+\d+\s+(?:OBJECT|TLS)\s+\S+\s+\S+\s+(\d+)\s+(.+)$")
+    # readelf gives a size of 100,000 bytes or more in hex.
+    r"^\s*\d+:\s+[0-9a-f]+\s+(?:0x[0-9a-f]+|\d+)\s+(?:OBJECT|TLS)\s+\S+\s+\S+"
+    r"\s+(\d+)\s+(.+)$")
 GUARD = "guard variable for "
 
 
