@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct Calls {
   bool counting = false;
   int fail_at = 0;
   bool refuse_unnamed = false;
+  // Nothing can name a file without a name (no capability, no /proc).
+  bool refuse_naming = false;
+  // The rename over the batch is refused as over a mount point.
+  bool busy_rename = false;
   std::vector<std::string> log;
 };
 Calls g_calls;
@@ -70,9 +75,17 @@ int Fchmod(int fd, mode_t mode) {
 }
 int Linkat(int from_dirfd, const char* from, int to_dirfd, const char* to,
            int flags) {
+  if (g_calls.refuse_naming) {
+    errno = ENOENT;
+    return -1;
+  }
   return Fails("linkat") ? -1 : linkat(from_dirfd, from, to_dirfd, to, flags);
 }
 int Renameat(int from_dirfd, const char* from, int to_dirfd, const char* to) {
+  if (g_calls.busy_rename) {
+    errno = EBUSY;
+    return -1;
+  }
   return Fails("renameat") ? -1 : renameat(from_dirfd, from, to_dirfd, to);
 }
 int Close(int fd) {
@@ -140,11 +153,23 @@ class OutputTest : public ::testing::Test {
     if (!failure) failure = out.Commit();
     g_calls.counting = false;
     if (failure) {
-      EXPECT_EQ(failure.err(), EIO) << failure.Cause();
+      // The failed call's errno; where the hidden file is opened again over
+      // a mount point, a status it cannot take means it changed.
+      EXPECT_TRUE(failure.err() == EIO ||
+                  failure.refusal() == Refusal::kChanged)
+          << failure.Cause();
       out.Abandon();
     }
-    // A second abandon, or one after the commit, changes nothing.
+    // A second abandon, or one after the commit, changes nothing: what the
+    // writer left is seen before it.
+    const std::vector<std::string> entries = dir_.Entries();
+    const std::optional<std::string> bytes = ReadFile(dir_ / "ZIRI.BAT");
     out.Abandon();
+    EXPECT_EQ(dir_.Entries(), entries);
+    EXPECT_EQ(ReadFile(dir_ / "ZIRI.BAT"), bytes);
+    for (const std::string& entry : entries) {
+      EXPECT_FALSE(entry.starts_with(".ziri-")) << entry;
+    }
     return !failure;
   }
 
@@ -176,9 +201,6 @@ class OutputTest : public ::testing::Test {
       const bool done = WriteBatch(static_cast<int>(n), way);
       const std::string expected = done ? "new" : n >= cut_at ? "" : "old";
       EXPECT_EQ(ReadFile(dir_ / "ZIRI.BAT"), expected);
-      for (const std::string& entry : dir_.Entries()) {
-        EXPECT_FALSE(entry.starts_with(".ziri-")) << entry;
-      }
     }
   }
 
@@ -194,6 +216,20 @@ TEST_F(OutputTest, AReplacementFailingAtAnyStepLeavesTheOldBatch) {
 TEST_F(OutputTest, AHiddenNamedReplacementFailingAtAnyStepLeavesTheOldBatch) {
   g_calls.refuse_unnamed = true;
   FailEachStep(WriteWay::kReplace, "");
+}
+
+TEST_F(OutputTest, ACopyForAFileNothingCanNameFailingLeavesTheOldBatch) {
+  g_calls.refuse_naming = true;
+  FailEachStep(WriteWay::kReplace, "");
+}
+
+TEST_F(OutputTest, OverAMountPointTheBatchIsWrittenInPlaceAndCutOnFailure) {
+  // The rename refused as over a mount point: the bytes go into the batch
+  // itself, which is whole until that write's cut and empty from it on.
+  g_calls.busy_rename = true;
+  FailEachStep(WriteWay::kReplace, "ftruncate");
+  g_calls.refuse_unnamed = true;
+  FailEachStep(WriteWay::kReplace, "ftruncate");
 }
 
 TEST_F(OutputTest, InPlaceAFailureBeforeTheCutLeavesItWholeAfterItEmpty) {
