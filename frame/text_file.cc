@@ -120,20 +120,12 @@ void NoteWalkedName(const WalkedName& walked) {
 [[noreturn]] void StopForDriveLetter(Failure failure, char letter,
                                      Location location) {
   CloseAllTextFiles();
-  constexpr std::string_view kHint =
-      "; give the Linux directory that the emulator mounts as ";
-  const std::string_view text = RefusalText(Refusal::kDriveLetter);
-  char cause[96];
-  std::size_t at = 0;
-  for (std::string_view piece : {text, kHint}) {
-    std::memcpy(cause + at, piece.data(), piece.size());
-    at += piece.size();
-  }
-  cause[at++] = letter;
-  cause[at++] = ':';
+  const std::string cause =
+      std::string(RefusalText(Refusal::kDriveLetter)) +
+      "; give the Linux directory that the emulator mounts as " + letter + ':';
   StopDetail detail;
   detail.name = ShownName();
-  detail.cause = std::string_view(cause, at);
+  detail.cause = cause;
   StopWithError(ErrorNumberFor(failure), location, detail);
 }
 
@@ -156,17 +148,10 @@ void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
 // and the directory searched, the question an event script asks.
 void ShowMissingInCurrentDirectory(std::string_view name) {
   std::string directory;
-  const bool known = host::CurrentDirectoryPath(&directory) == 0;
-  char shown[kMaxNameShown];
-  std::size_t at = 0;
-  for (std::string_view piece :
-       {name, std::string_view(" in "),
-        known ? std::string_view(directory) : "the current directory"}) {
-    const std::size_t n = std::min(piece.size(), kMaxNameShown - at);
-    std::memcpy(shown + at, piece.data(), n);
-    at += n;
+  if (host::CurrentDirectoryPath(&directory) != 0) {
+    directory = "the current directory";
   }
-  ShowName(std::string_view(shown, at));
+  ShowName(std::string(name) + " in " + directory);  // Cut as names are.
 }
 
 // Opens a disk file for writing: the walk to the target, the plan, then

@@ -32,7 +32,9 @@ inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 // True for a separator: "/", and "\" too unless `literal` (a link's target).
 inline bool IsSeparator(char c, bool literal = false) {
-  return c == '/' || (c == '\\' && !literal);
+  // "/" stands in for "\\" where that does not separate: one test a byte
+  // once the choice is made outside a loop.
+  return c == '/' || c == (literal ? '/' : '\\');
 }
 
 // The component that ends `text` before `*end`, which moves to its start;
@@ -40,13 +42,10 @@ inline bool IsSeparator(char c, bool literal = false) {
 inline std::string_view TakeLastComponent(std::string_view text,
                                           std::size_t* end,
                                           bool literal = false) {
-  // "\\" stands in for "/" where it does not separate: one test a byte.
-  const char also = literal ? '/' : '\\';
-  auto separates = [also](char c) { return c == '/' || c == also; };
   std::size_t at = *end;
-  while (at > 0 && separates(text[at - 1])) --at;
+  while (at > 0 && IsSeparator(text[at - 1], literal)) --at;
   std::size_t begin = at;
-  while (begin > 0 && !separates(text[begin - 1])) --begin;
+  while (begin > 0 && !IsSeparator(text[begin - 1], literal)) --begin;
   *end = begin;
   return std::string_view(text.data() + begin, at - begin);
 }
@@ -56,12 +55,10 @@ inline std::string_view TakeLastComponent(std::string_view text,
 inline std::string_view TakeFirstComponent(std::string_view text,
                                            std::size_t* begin,
                                            bool literal = false) {
-  const char also = literal ? '/' : '\\';
-  auto separates = [also](char c) { return c == '/' || c == also; };
   std::size_t at = *begin;
-  while (at < text.size() && separates(text[at])) ++at;
+  while (at < text.size() && IsSeparator(text[at], literal)) ++at;
   std::size_t end = at;
-  while (end < text.size() && !separates(text[end])) ++end;
+  while (end < text.size() && !IsSeparator(text[end], literal)) ++end;
   *begin = end;
   return std::string_view(text.data() + at, end - at);
 }
