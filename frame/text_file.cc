@@ -117,8 +117,9 @@ void NoteWalkedName(const WalkedName& walked) {
 
 // A drive letter names nothing on this host: the cause says what to give
 // instead. The name is shown as it was given, since nothing was looked up.
-[[noreturn]] void StopForDriveLetter(Failure failure, char letter,
-                                     Location location) {
+// Kept out of line, as the next one, off the walk that every run makes.
+[[noreturn, gnu::cold, gnu::noinline]] void StopForDriveLetter(
+    Failure failure, char letter, Location location) {
   CloseAllTextFiles();
   const std::string cause =
       std::string(RefusalText(Refusal::kDriveLetter)) +
@@ -146,7 +147,8 @@ void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
 
 // The file to read is missing in the current directory: shown as `name`
 // and the directory searched, the question an event script asks.
-void ShowMissingInCurrentDirectory(std::string_view name) {
+[[gnu::cold, gnu::noinline]] void ShowMissingInCurrentDirectory(
+    std::string_view name) {
   std::string directory;
   if (host::CurrentDirectoryPath(&directory) != 0) {
     directory = "the current directory";
