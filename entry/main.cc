@@ -85,7 +85,7 @@ int Print(std::string_view text) {
   std::size_t at = 0;
   ziri::PutLineText(line, &at, "ziri: write error: ");
   ziri::PutLineText(line, &at, std::strerror(err));
-  host::WriteStandardError(
+  host::WriteStandardErrorDiscardingStatus(
       std::string_view(line, ziri::EndMessageLine(line, at)));
   return 1;
 }

@@ -56,10 +56,10 @@ void StopWithError(ErrorNumber error, Location location, StopDetail detail) {
   // The report is the last thing the run says, with the line that says in
   // words what failed; if the console cannot take them there is nowhere
   // else to say so, and the exit status still tells.
-  host::WriteStandardError(
+  host::WriteStandardErrorDiscardingStatus(
       std::string_view(report, static_cast<std::size_t>(end - report)));
   char cause[kMaxCauseLine];
-  host::WriteStandardError(std::string_view(
+  host::WriteStandardErrorDiscardingStatus(std::string_view(
       cause,
       FormatCauseLine(error, location, detail.name, detail.cause, cause)));
   // Where an argument changed the fields, the step may have worked on the
@@ -96,14 +96,14 @@ void ActOnBreakRequest() {
 
 void Beep() {
   if (!host::StandardErrorIsTerminal()) return;
-  host::WriteStandardError("\a");
+  host::WriteStandardErrorDiscardingStatus("\a");
   host::Pause(kBeepPause);
 }
 
 void WriteConsoleLine(const char* text) {
   std::string_view line(text);
-  host::WriteStandardError(line);
-  host::WriteStandardError("\n");
+  host::WriteStandardErrorDiscardingStatus(line);
+  host::WriteStandardErrorDiscardingStatus("\n");
 }
 
 }  // namespace ziri

@@ -185,7 +185,7 @@ void PutRateModeAndBatch(char* out, std::size_t* at, const Shape& shape) {
 void WriteLine(std::size_t (*format)(char*)) {
   char line[kMaxCauseLine];
   if (std::size_t length = format(line); length > 0) {
-    host::WriteStandardError(std::string_view(line, length));
+    host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
   }
 }
 
@@ -301,7 +301,7 @@ std::size_t FormatConnectRateWarning(char* out) {
 void WriteKeywordNotes(std::string_view keywords) {
   char line[kMaxCauseLine];
   if (std::size_t length = FormatKeywordNote(keywords, line); length > 0) {
-    host::WriteStandardError(std::string_view(line, length));
+    host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
   }
   WriteArgumentNotes();
 }

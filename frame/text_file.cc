@@ -290,7 +290,7 @@ void WarnOfOtherNames() {
   char line[kMaxCauseLine];
   std::size_t length = FormatOtherNamesWarning(g_front.output->target().name,
                                                g_file.names, line);
-  host::WriteStandardError(std::string_view(line, length));
+  host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
 }
 
 void CloseTextFileImpl(int file_number, Location location) {
@@ -410,7 +410,7 @@ void CloseAllTextFiles() {
   if (g_file.mode == Mode::kClosed) return;
   if (g_file.mode == Mode::kReading) {
     if (g_file.device != Device::kKeyboard && g_file.read_fd >= 0) {
-      host::Close(g_file.read_fd);
+      host::CloseDiscardingStatus(g_file.read_fd);
     }
   } else if (g_front.output) {
     g_front.output->Abandon();

@@ -13,11 +13,18 @@ namespace host {
 
 // Writes all of `bytes` to standard error. Returns 0 or the errno of the
 // failing write.
-int WriteStandardError(std::string_view bytes);
+[[nodiscard]] int WriteStandardError(std::string_view bytes);
+
+// The same for the run's messages and reports: where standard error cannot
+// take them there is nowhere else to say so, and the exit status still
+// tells.
+inline void WriteStandardErrorDiscardingStatus(std::string_view bytes) {
+  static_cast<void>(WriteStandardError(bytes));
+}
 
 // Writes all of `bytes` to standard output. Returns 0 or the errno of the
 // failing write (ENOSPC when a write takes nothing).
-int WriteStandardOutput(std::string_view bytes);
+[[nodiscard]] int WriteStandardOutput(std::string_view bytes);
 
 // True when standard error is a terminal.
 bool StandardErrorIsTerminal();

@@ -342,7 +342,7 @@ int ReadProcNumber(const char* path, unsigned* value) {
   char text[16];
   std::size_t got = 0;
   int err = Read(fd, text, sizeof text, &got);
-  Close(fd);
+  CloseDiscardingStatus(fd);
   if (err != 0) return err;
   auto [end, ec] = std::from_chars(text, text + got, *value);
   return ec == std::errc() && end != text ? 0 : EINVAL;

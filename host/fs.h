@@ -76,97 +76,112 @@ class UniqueFd {
 // Opens the entry `name` of `dirfd` as a handle that only names it
 // (O_PATH), never following a final symbolic link. With `directory`, only a
 // directory opens (ENOTDIR otherwise, also for a link).
-int OpenEntry(int dirfd, const std::string& name, bool directory, int* fd);
+[[nodiscard]] int OpenEntry(int dirfd, const std::string& name, bool directory,
+                            int* fd);
 
 // The status of the entry `name` of `dirfd`; a link is not followed.
-int EntryStatus(int dirfd, const std::string& name, FileInfo* info);
-// The same with its attributes, where the kernel tells them.
-int EntryStatusWithAttributes(int dirfd, const std::string& name,
+[[nodiscard]] int EntryStatus(int dirfd, const std::string& name,
                               FileInfo* info);
+// The same with its attributes, where the kernel tells them.
+[[nodiscard]] int EntryStatusWithAttributes(int dirfd, const std::string& name,
+                                            FileInfo* info);
 
 // The status of the open file `fd`, or of the current directory.
-int FileStatus(int fd, FileInfo* info);
+[[nodiscard]] int FileStatus(int fd, FileInfo* info);
 // The same with the attributes, where the kernel tells them.
-int StatusWithAttributes(int fd, FileInfo* info);
+[[nodiscard]] int StatusWithAttributes(int fd, FileInfo* info);
 
 // The target of the link that `fd` (opened by OpenEntry) names.
-int ReadLink(int fd, std::string* target);
+[[nodiscard]] int ReadLink(int fd, std::string* target);
 
 // Opens the existing entry `name` of `dirfd` for reading, not following a
 // final link. O_NONBLOCK keeps the open of a FIFO from waiting for a
 // writer; it stays set (ClearNonBlocking takes it off). A file under a
 // lease that another process holds is waited for, as a plain open waits.
-int OpenReadOnly(int dirfd, const std::string& name, int* fd);
+[[nodiscard]] int OpenReadOnly(int dirfd, const std::string& name, int* fd);
 
 // Opens the existing entry `name` of `dirfd` for writing without
 // truncating it or following a final link (ELOOP). O_NONBLOCK makes a FIFO
 // without a reader fail at once instead of waiting; it stays set
 // (ClearNonBlocking takes it off). A file under another process's lease is
 // waited for, as a plain open waits.
-int OpenExistingForWriting(int dirfd, const std::string& name, int* fd);
+[[nodiscard]] int OpenExistingForWriting(int dirfd, const std::string& name,
+                                         int* fd);
 
 // Creates `name` in `dirfd`, failing with EEXIST when it exists. `mode` is
 // filtered by the umask as usual.
-int CreateExclusive(int dirfd, const std::string& name, unsigned mode, int* fd);
+[[nodiscard]] int CreateExclusive(int dirfd, const std::string& name,
+                                  unsigned mode, int* fd);
 
 // Opens a new file without a name in the directory `dirfd` (O_TMPFILE), for
 // reading and writing. EOPNOTSUPP, EISDIR or EINVAL say that its file
 // system cannot do it.
-int CreateUnnamed(int dirfd, unsigned mode, int* fd);
+[[nodiscard]] int CreateUnnamed(int dirfd, unsigned mode, int* fd);
 
 // Gives the unnamed file `fd` the name `name` in `dirfd`; EEXIST when it is
 // taken, ENOENT when neither the kernel (without the capability to name a
 // descriptor) nor /proc (not mounted) can name it, or the directory is gone.
-int NameUnnamedFile(int fd, int dirfd, const std::string& name);
+[[nodiscard]] int NameUnnamedFile(int fd, int dirfd, const std::string& name);
 
-int ClearNonBlocking(int fd);
+[[nodiscard]] int ClearNonBlocking(int fd);
 
 // Reads at most `size` bytes; `*got` is 0 at the end of the file.
-int Read(int fd, char* buffer, std::size_t size, std::size_t* got);
+[[nodiscard]] int Read(int fd, char* buffer, std::size_t size,
+                       std::size_t* got);
 
 // Writes every byte of `bytes`, going on after partial writes. A write that
 // takes nothing counts as ENOSPC. Retries on EINTR.
-int WriteAll(int fd, std::string_view bytes);
+[[nodiscard]] int WriteAll(int fd, std::string_view bytes);
 
 // Writes all that the file `from` holds, from its first byte, to `to`.
-int CopyContents(int from, int to);
+[[nodiscard]] int CopyContents(int from, int to);
 
 // True when the open file `fd` is on an overlay file system (whose first
 // write to a lower file copies it up to a new one).
-bool IsOnOverlay(int fd);
+[[nodiscard]] bool IsOnOverlay(int fd);
 
 // One gathering write of `count` pieces; `*wrote` is how many bytes it
 // took, which may be fewer than asked.
-int WriteVector(int fd, const iovec* pieces, int count, std::size_t* wrote);
+[[nodiscard]] int WriteVector(int fd, const iovec* pieces, int count,
+                              std::size_t* wrote);
 
 // Closes `fd`. EINTR counts as closed: Linux has released the descriptor.
-int Close(int fd);
+[[nodiscard]] int Close(int fd);
+
+// The same on a path that gives the descriptor up, where the file's bytes
+// no longer count (read to the end, or abandoned): a failure changes
+// nothing the caller could do, and is dropped here, by name.
+inline void CloseDiscardingStatus(int fd) { static_cast<void>(Close(fd)); }
 
 inline UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) Close(fd_);
+    if (fd_ >= 0) CloseDiscardingStatus(fd_);
     fd_ = other.Release();
   }
   return *this;
 }
 
 inline UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) Close(fd_);
+  if (fd_ >= 0) CloseDiscardingStatus(fd_);
 }
 
 // A second descriptor for the open file `fd`.
-int Duplicate(int fd, int* copy);
+[[nodiscard]] int Duplicate(int fd, int* copy);
 // Cuts the file to zero length.
-int Truncate(int fd);
+[[nodiscard]] int Truncate(int fd);
+// The same where a batch is abandoned: as much of it goes as can.
+inline void TruncateDiscardingStatus(int fd) {
+  static_cast<void>(Truncate(fd));
+}
 // An exclusive lock on the whole file; EWOULDBLOCK when another holds one.
-int LockExclusive(int fd);
+[[nodiscard]] int LockExclusive(int fd);
 
 // Whether the effective user may write the entry `name` of `dirfd` (a link
 // is not followed).
-int CheckWritable(int dirfd, const std::string& name);
+[[nodiscard]] int CheckWritable(int dirfd, const std::string& name);
 
-int SetMode(int fd, unsigned mode);
-int SetOwner(int fd, unsigned uid, unsigned gid);
+[[nodiscard]] int SetMode(int fd, unsigned mode);
+[[nodiscard]] int SetOwner(int fd, unsigned uid, unsigned gid);
 unsigned EffectiveUserId();
 // The process's file mode creation mask.
 unsigned FileCreationMask();
@@ -174,25 +189,31 @@ unsigned FileCreationMask();
 // The ids the kernel shows for a user and a group it cannot map
 // (kernel.overflowuid and kernel.overflowgid); 0 or the errno. The trust
 // rule's facts read them once a run (safefile/host_facts.h).
-int ReadOverflowIds(unsigned* uid, unsigned* gid);
+[[nodiscard]] int ReadOverflowIds(unsigned* uid, unsigned* gid);
 
 // Fills `buffer` with random bytes from the kernel, without waiting for
 // its pool. Returns 0 or the errno.
-int RandomBytes(void* buffer, std::size_t size);
+[[nodiscard]] int RandomBytes(void* buffer, std::size_t size);
 
 // The path of the current directory; 0 or the errno.
-int CurrentDirectoryPath(std::string* path);
+[[nodiscard]] int CurrentDirectoryPath(std::string* path);
 
 // The real-time clock: seconds and nanoseconds since the epoch.
 void ReadClock(std::int64_t* seconds, std::int64_t* nanoseconds);
 
-int Rename(int dirfd, const std::string& from, const std::string& to);
-int Unlink(int dirfd, const std::string& name);
+[[nodiscard]] int Rename(int dirfd, const std::string& from,
+                         const std::string& to);
+[[nodiscard]] int Unlink(int dirfd, const std::string& name);
+// The same for a hidden name the run made and gives up: where it cannot be
+// removed there is nothing else to try.
+inline void UnlinkDiscardingStatus(int dirfd, const std::string& name) {
+  static_cast<void>(Unlink(dirfd, name));
+}
 
 // Calls `visit(context, name)` for every entry of the directory `dirfd`
 // except "." and "..".
 using EntryVisitor = void (*)(void* context, std::string_view name);
-int ListDirectory(int dirfd, EntryVisitor visit, void* context);
+[[nodiscard]] int ListDirectory(int dirfd, EntryVisitor visit, void* context);
 
 // Replaceable system calls, so that tests can make them fail or fall short
 // in-process.

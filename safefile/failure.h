@@ -57,7 +57,7 @@ enum class Call : std::uint8_t {
   kWrite,
 };
 
-class Failure {
+class [[nodiscard]] Failure {
  public:
   // No failure.
   constexpr Failure() = default;

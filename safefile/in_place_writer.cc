@@ -60,7 +60,7 @@ Failure InPlaceWriter::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (int err = host::Close(fd); err != 0) return Failed(err);
-  if (keep_ >= 0) host::Close(keep_);
+  if (keep_ >= 0) host::CloseDiscardingStatus(keep_);
   keep_ = -1;
   hold_.reset();
   return {};
@@ -68,11 +68,11 @@ Failure InPlaceWriter::Commit() {
 
 void InPlaceWriter::Cut() {
   if (keep_ >= 0) {
-    host::Truncate(keep_);
-    host::Close(keep_);
+    host::TruncateDiscardingStatus(keep_);
+    host::CloseDiscardingStatus(keep_);
     keep_ = -1;
   }
-  if (fd_ >= 0) host::Close(fd_);
+  if (fd_ >= 0) host::CloseDiscardingStatus(fd_);
   fd_ = -1;
   hold_.reset();
 }

@@ -85,7 +85,7 @@ int Replacement::CreateHidden(int* fd) {
 void Replacement::Remove() {
   if (hidden_.empty()) return;
   host::SignalBlock block;
-  host::Unlink(target_->dirfd(), hidden_);
+  host::UnlinkDiscardingStatus(target_->dirfd(), hidden_);
   host::DisarmTemporaryFile();
   hidden_.clear();
 }
@@ -97,7 +97,7 @@ void Replacement::ForgetUnnamed() {
   if (named_ || fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
-  host::Close(fd);
+  host::CloseDiscardingStatus(fd);
 }
 
 // Copies the file without a name, which nothing can name here, to a new
@@ -222,7 +222,7 @@ Failure Replacement::Commit(InPlaceWriter& in_place) {
     fd_ = -1;
     int err = host::SetMode(fd, final_mode_);
     if (err != 0 && !KeepsNoModes(err)) {
-      host::Close(fd);
+      host::CloseDiscardingStatus(fd);
       return FailedReplacing(err);
     }
   }
@@ -274,7 +274,7 @@ Failure Replacement::Commit(InPlaceWriter& in_place) {
 }
 
 void Replacement::Discard() {
-  if (fd_ >= 0) host::Close(fd_);
+  if (fd_ >= 0) host::CloseDiscardingStatus(fd_);
   fd_ = -1;
   Remove();
   hold_.reset();
