@@ -194,13 +194,10 @@ void OpenDiskFileForReading(const Text& name, const Text& ruled,
     }
     Stop(failure, location);
   }
-  int fd = -1;
-  const Failure failure = OpenJudged(walked, Access::kRead, &fd);
-  if (fd >= 0) {
-    g_file.read_fd = fd;
-    g_file.mode = Mode::kReading;
-  }
-  if (failure) Stop(failure, location);
+  Result<host::UniqueFd> opened = OpenJudged(walked, Access::kRead);
+  if (!opened.ok()) Stop(opened.failure(), location);
+  g_file.read_fd = opened.Take().Release();
+  g_file.mode = Mode::kReading;
 }
 
 void OpenForReadingImpl(int file_number, const Text& name, Location location) {

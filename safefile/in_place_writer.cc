@@ -16,7 +16,10 @@ Failure Failed(int err) { return Failure::OfErrno(err, Call::kWrite); }
 }  // namespace
 
 Failure InPlaceWriter::OpenNode(const WalkedName& target) {
-  return OpenJudged(target, Access::kWrite, &fd_);
+  Result<host::UniqueFd> opened = OpenJudged(target, Access::kWrite);
+  if (!opened.ok()) return opened.failure();
+  fd_ = opened.Take().Release();
+  return {};
 }
 
 Failure InPlaceWriter::Open(const WalkedName& target) {

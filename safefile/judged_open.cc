@@ -32,11 +32,12 @@ bool IsTheOneJudged(const WalkedName& target, int fd,
 
 }  // namespace
 
-Failure OpenJudged(const WalkedName& walked, Access access, int* fd) {
+Result<host::UniqueFd> OpenJudged(const WalkedName& walked, Access access) {
   const bool reading = access == Access::kRead;
-  int err = reading
-                ? host::OpenReadOnly(walked.dirfd(), walked.name, fd)
-                : host::OpenExistingForWriting(walked.dirfd(), walked.name, fd);
+  int raw = -1;
+  int err =
+      reading ? host::OpenReadOnly(walked.dirfd(), walked.name, &raw)
+              : host::OpenExistingForWriting(walked.dirfd(), walked.name, &raw);
   if (err != 0) {
     // A link, or a FIFO without a reader where a file was judged: put in its
     // place since.
@@ -50,20 +51,21 @@ Failure OpenJudged(const WalkedName& walked, Access access, int* fd) {
     if (err == ENOENT) return Failure::Of(Refusal::kGone);
     return Failure::OfErrno(err, Call::kCreate);
   }
-  // What fails from here fails on the object opened.
+  // What fails from here fails on the object opened, which is closed.
+  host::UniqueFd fd(raw);
   const Call on_it = reading ? Call::kOpen : Call::kWrite;
   host::FileInfo opened;
-  if (err = host::FileStatus(*fd, &opened); err != 0) {
+  if (err = host::FileStatus(fd.get(), &opened); err != 0) {
     return Failure::OfErrno(err, on_it);
   }
   const bool judged = reading ? host::SameFile(opened, walked.entry)
-                              : IsTheOneJudged(walked, *fd, opened);
+                              : IsTheOneJudged(walked, fd.get(), opened);
   if (!judged) return Failure::Of(Refusal::kChanged);
-  if (reading && opened.is_regular) return {};
-  if (err = host::ClearNonBlocking(*fd); err != 0) {
+  if (reading && opened.is_regular) return fd;
+  if (err = host::ClearNonBlocking(fd.get()); err != 0) {
     return Failure::OfErrno(err, on_it);
   }
-  return {};
+  return fd;
 }
 
 }  // namespace ziri

@@ -6,8 +6,10 @@
 #ifndef ZIRI_SAFEFILE_JUDGED_OPEN_H_
 #define ZIRI_SAFEFILE_JUDGED_OPEN_H_
 
+#include "host/fs.h"
 #include "safefile/failure.h"
 #include "safefile/name_walk.h"
+#include "safefile/result.h"
 
 namespace ziri {
 
@@ -22,9 +24,9 @@ enum class Access { kRead, kWrite };
 // writing, an overlay's copy of the file judged (a new inode in the upper
 // layer) is judged once more as if the walk had found it, and a name gone
 // since the walk is kGone; for reading, behind another user's link a
-// failed open is one refusal. `*fd` is set once the entry is open, also
-// when a later check fails.
-Failure OpenJudged(const WalkedName& walked, Access access, int* fd);
+// failed open is one refusal. The descriptor is the result's only where
+// every check passed; where a later check fails it is closed here.
+Result<host::UniqueFd> OpenJudged(const WalkedName& walked, Access access);
 
 }  // namespace ziri
 
