@@ -122,17 +122,11 @@ ErrorNumber ErrorNumberFor(Failure failure) {
       return MapSystemError(SystemErrorCode::kAccessDenied);
   }
   const int err = failure.err();
-  switch (failure.call()) {
-    case Call::kLookup:
-    case Call::kCreate:
-      if (err == ENOENT) return MapSystemError(SystemErrorCode::kPathNotFound);
-      break;
-    default:
-      break;
+  if (err == ENOENT && MissingIsDirectory(failure.call())) {
+    return MapSystemError(SystemErrorCode::kPathNotFound);
   }
-  const bool writing =
-      failure.call() == Call::kCreate || failure.call() == Call::kWrite;
-  return ErrorNumberForErrno(err, writing ? Transfer::kWrite : Transfer::kRead);
+  return ErrorNumberForErrno(
+      err, IsWriting(failure.call()) ? Transfer::kWrite : Transfer::kRead);
 }
 
 }  // namespace ziri

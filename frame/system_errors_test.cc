@@ -62,5 +62,24 @@ TEST(ErrorNumberForErrnoTest, MatchesFailuresByMeaning) {
   }
 }
 
+// A missing entry is a missing directory only on the way to a name and
+// where a file is made; every other call found its file gone.
+TEST(ErrorNumberForTest, AMissingEntryMeansWhatTheCallLookedFor) {
+  struct {
+    Call call;
+    int expected;
+  } cases[] = {
+      {Call::kLookup, 76}, {Call::kOpen, 53}, {Call::kCreate, 76},
+      {Call::kStatus, 53}, {Call::kRead, 53}, {Call::kClose, 53},
+      {Call::kWrite, 53},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.call));
+    EXPECT_EQ(Number(ErrorNumberFor(Failure::OfErrno(ENOENT, c.call))),
+              c.expected);
+    EXPECT_EQ(Number(ErrorNumberFor(Failure::OfErrno(EACCES, c.call))), 75);
+  }
+}
+
 }  // namespace
 }  // namespace ziri

@@ -299,7 +299,7 @@ void CloseTextFileImpl(int file_number, Location location) {
       const int fd = g_file.read_fd;
       Forget();
       if (int err = host::Close(fd); err != 0) {
-        Stop(Failure::OfErrno(err, Call::kRead), location);
+        Stop(Failure::OfErrno(err, Call::kClose), location);
       }
     }
   } else if (g_file.device == Device::kNone) {

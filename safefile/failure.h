@@ -47,15 +47,31 @@ enum class Refusal : std::uint8_t {
 // The words for `refusal`; empty for kNone.
 std::string_view RefusalText(Refusal refusal);
 
-// The kind of call that failed, which says what its errno means.
+// The kind of call that failed, which says what its errno means: what a
+// missing entry is, and whether the failure was of reading or of writing
+// (MissingIsDirectory and IsWriting below, the one place that says so).
 enum class Call : std::uint8_t {
   kLookup,  // On the way to a name: a missing entry is a missing directory.
   kOpen,    // Opening an existing file: a missing entry is a missing file.
   kCreate,  // Making a file or opening one to write: a missing entry is a
             // missing directory.
+  kStatus,  // The status of a directory held: a read of what it is.
   kRead,
+  kClose,  // Closing a file that was read (a written file's close ends its
+           // writes, and fails as kWrite).
   kWrite,
 };
+
+// True where ENOENT from `call` means a directory on the way is missing.
+constexpr bool MissingIsDirectory(Call call) {
+  return call == Call::kLookup || call == Call::kCreate;
+}
+
+// True where `call` failed writing (making a file, or putting bytes in
+// one); every other call failed reading.
+constexpr bool IsWriting(Call call) {
+  return call == Call::kCreate || call == Call::kWrite;
+}
 
 class [[nodiscard]] Failure {
  public:

@@ -38,7 +38,7 @@ Failure JudgeRead(WalkedName& target) {
   if (judged.verdict == trust::Verdict::kAskDirectory) {
     const host::FileInfo* directory = nullptr;
     if (int err = DirectoryStatus(target, &directory); err != 0) {
-      return Failure::OfErrno(err, Call::kRead);
+      return Failure::OfErrno(err, Call::kStatus);
     }
     found.directory = directory;
     judged = trust::JudgeRead(found, FactsFor(target));
@@ -56,7 +56,7 @@ Failure JudgeRead(WalkedName& target) {
 Failure PlanWrite(WalkedName& target, WritePlan* planned) {
   const host::FileInfo* directory_info = nullptr;
   if (int err = DirectoryStatus(target, &directory_info); err != 0) {
-    return Failure::OfErrno(err, Call::kRead);
+    return Failure::OfErrno(err, Call::kStatus);
   }
   const trust::Judgement judged =
       trust::JudgeWrite(FoundOf(target), FactsFor(target));
