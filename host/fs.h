@@ -214,6 +214,10 @@ struct SystemCalls {
   int (*fcntl)(int fd, int command, int argument);
   int (*ftruncate)(int fd, off_t length);
   ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t at);
+  // What the walk, the plan and the clean-up call: a test may count them.
+  ssize_t (*getdents64)(int fd, void* buffer, std::size_t size);
+  int (*unlinkat)(int dirfd, const char* name, int flags);
+  int (*faccessat)(int dirfd, const char* name, int mode, int flags);
 };
 // The calls in use; a test may change them and must restore them.
 SystemCalls& SystemCallsForTesting();

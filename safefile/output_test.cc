@@ -39,6 +39,7 @@ struct Calls {
   // The rename over the batch is refused as over a mount point.
   bool busy_rename = false;
   std::vector<std::string> log;
+  std::vector<std::string> unlinked;
 };
 Calls g_calls;
 
@@ -109,6 +110,12 @@ int Ftruncate(int fd, off_t length) {
 ssize_t Pread(int fd, void* buffer, std::size_t size, off_t at) {
   return Fails("pread") ? -1 : pread(fd, buffer, size, at);
 }
+// Removing a name is the clean-up after a failure, never failed itself:
+// the names removed are kept apart.
+int Unlinkat(int dirfd, const char* name, int flags) {
+  if (g_calls.counting) g_calls.unlinked.emplace_back(name);
+  return unlinkat(dirfd, name, flags);
+}
 
 class OutputTest : public ::testing::Test {
  protected:
@@ -127,6 +134,9 @@ class OutputTest : public ::testing::Test {
         .fcntl = Fcntl,
         .ftruncate = Ftruncate,
         .pread = Pread,
+        .getdents64 = saved_.getdents64,
+        .unlinkat = Unlinkat,
+        .faccessat = saved_.faccessat,
     };
     g_calls = Calls{};
   }
