@@ -14,6 +14,8 @@
 #include "frame/failure_detail.h"
 #include "frame/system_errors.h"
 #include "host/fs.h"
+#include "safefile/name_grammar.h"
+#include "tests/support/call_log.h"
 #include "tests/support/in_process.h"
 
 namespace ziri {
@@ -128,10 +130,46 @@ TEST_F(WalkDosNameTest, MissingDirectoryIsPathNotFound) {
 }
 
 TEST_F(WalkDosNameTest, DriveLetterNamesNoDrive) {
-  Resolve("C:\\BBS\\ZIRI.BAT", ErrorNumber::kDeviceUnavailable);
-  Resolve("z:", ErrorNumber::kDeviceUnavailable);
-  Resolve("1:\\X", ErrorNumber::kPathNotFound);  // Not a drive: a directory
-                                                 // "1:" that is missing.
+  // Each name here is a directory on disk too: a drive letter is refused
+  // before anything is looked up, and anything else is walked.
+  for (const char* name :
+       {"A:", "a:", "C:", "Z:", "z:", "1:", "@:", "[:", "`:", "{:"}) {
+    mkdir((dir_ / name).c_str(), 0755);
+  }
+  ScopedWorkingDirectory cwd(dir_.path());
+  for (const char* name : {"A:", "a:\\X", "C:\\BBS\\ZIRI.BAT", "Z:", "z:"}) {
+    Resolve(name, ErrorNumber::kDeviceUnavailable);
+  }
+  // Not drives: directories named so.
+  for (const char* name : {"1:", "@:", "[:", "`:", "{:"}) {
+    EXPECT_EQ(Resolve(name + std::string("\\X")), name + std::string("/X"));
+  }
+  Resolve("1:\\NODIR\\X", ErrorNumber::kPathNotFound);
+}
+
+TEST_F(WalkDosNameTest, TheCurrentDirectoryIsListedOnceForBothWalks) {
+  // The hand-off file and OUTDIR are spelt lower-case on disk, and the
+  // names walked upper-case, as the name rules make them: the listing that
+  // the hand-off file's walk makes keeps OUTDIR's spellings too, however
+  // many "." come before it.
+  mkdir((dir_ / "out").c_str(), 0755);
+  WriteFile(dir_ / "out/ZIRI.BAT", "old");
+  WriteFile(dir_ / "dobbs.bat", "x");
+  ScopedWorkingDirectory cwd(dir_.path());
+  for (std::string outdir : {"out", "./out", ".\\out", "././out", "out/."}) {
+    SCOPED_TRACE(outdir);
+    CurrentDirectoryListing listing;
+    ExpectWalkOf(outdir, &listing);
+    for (char& c : outdir) c = UpperAscii(c);
+    testing::CallLog log;
+    WalkedName handoff;
+    ASSERT_FALSE(WalkDosName("DOBBS.BAT", &handoff, false, &listing));
+    EXPECT_EQ(handoff.path, "dobbs.bat");
+    WalkedName batch;
+    ASSERT_FALSE(WalkDosName(outdir + "\\ZIRI.BAT", &batch, true, &listing));
+    EXPECT_EQ(batch.path, "out/ZIRI.BAT");
+    EXPECT_EQ(log.Listings(), 1);
+  }
 }
 
 TEST_F(WalkDosNameTest, FollowsFortyLinksInAWalkAndNoMore) {
