@@ -19,6 +19,7 @@
 
 #include "frame/run_end.h"
 #include "host/fs.h"
+#include "tests/support/call_log.h"
 #include "tests/support/in_process.h"
 
 namespace ziri {
@@ -297,6 +298,36 @@ TEST_F(TextFileTest, OpeningForWritingFailsBeforeTouchingAnything) {
   }
   EXPECT_EQ(ReadFile(dir_ / "RO.TXT"), "keep");
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"DIR.TXT", "RO.TXT"}));
+}
+
+TEST_F(TextFileTest, ABatchGoneSinceTheWalkIsLookedUpOnceMore) {
+  // The access check finds the batch gone (ENOENT) this many times: once,
+  // it is walked and planned again and written; twice, it changed.
+  struct {
+    int gone;
+    int status;
+    std::string console;
+    std::string left;
+  } cases[] = {
+      {1, 0, "", "new\r\n"},
+      {2, 75,
+       Report(
+           75, 602,
+           kBatchStep + " (OUT.TXT): changed between the check and the open"),
+       "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gone);
+    WriteFile(dir_ / "OUT.TXT", "old");
+    testing::CallLog log;
+    log.Fail("faccessat", ENOENT, c.gone);
+    const testing::RunOutcome outcome = WriteAll("out.txt", {"new"});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.console, c.console);
+    EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), c.left);
+    EXPECT_EQ(log.Count("faccessat"), c.gone + (c.status == 0 ? 1 : 0));
+    EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OUT.TXT"}));
+  }
 }
 
 TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
