@@ -19,6 +19,7 @@
 
 #include "frame/run_end.h"
 #include "host/fs.h"
+#include "host/signals.h"
 #include "tests/support/call_log.h"
 #include "tests/support/in_process.h"
 
@@ -165,6 +166,12 @@ TEST_F(TextFileTest, ReadingFailures) {
       {"missing.txt", Report(53, 202,
                              kOpenStep + " (missing.txt in " + dir_.path() +
                                  "): " + strerror(ENOENT))},
+      // Missing in a directory of the name's own: the path found, which
+      // tells the directory.
+      {"sub\\x.txt",
+       Report(53, 202, kOpenStep + " (SUB/X.TXT): " + strerror(ENOENT))},
+      {"sub\\..\\x.txt",
+       Report(53, 202, kOpenStep + " (SUB/../X.TXT): " + strerror(ENOENT))},
       // Looked up on this host: "/" between the components.
       {"nodir\\x.txt",
        Report(76, 202, kOpenStep + " (nodir/x.txt): " + strerror(ENOENT))},
@@ -188,6 +195,20 @@ TEST_F(TextFileTest, ReadingFailures) {
         CaptureRun([&] { OpenForReading(kFileNumber, c.name, kOpen); });
     EXPECT_EQ(outcome.console, c.console);
   }
+}
+
+TEST_F(TextFileTest, CtrlCBeforeTheHandoffFileIsOpenedEndsTheRun) {
+  // Pressed while the run started up: nothing of the file is read.
+  WriteFile(dir_ / "IN.TXT", "abc\r\n");
+  std::string line = "not read";
+  host::RequestBreakForTesting();
+  auto outcome = CaptureRun([&] {
+    OpenForReading(kFileNumber, "in.txt", kOpen);
+    line = ReadTextLine(kFileNumber, kRead);
+  });
+  EXPECT_EQ(outcome.status, kExitBreak);
+  EXPECT_EQ(outcome.console, "");
+  EXPECT_EQ(line, "not read");
 }
 
 TEST_F(TextFileTest, FileNumberRules) {
