@@ -358,6 +358,7 @@ struct Rule {
   bool old_batch;  // Else a new one.
   mode_t old_mode = 0;
   unsigned old_uid = kUs, old_gid = kUs;
+  bool second_name = false;  // The old batch has another, OTHER.
   // The batch written.
   mode_t mode;
   unsigned uid = kUs, gid = kUs;
@@ -388,6 +389,10 @@ class RulesByWaysTest : public OutputTest {
                   0);
         ASSERT_EQ(chmod(batch.c_str(), rule.old_mode), 0);
         ASSERT_EQ(stat(batch.c_str(), &before), 0);
+      }
+      unlink((dir_ / "OTHER").c_str());
+      if (rule.second_name) {
+        ASSERT_EQ(link(batch.c_str(), (dir_ / "OTHER").c_str()), 0);
       }
       g_calls = Calls{};
       g_calls.refuse_unnamed = way.refuse_unnamed;
@@ -445,6 +450,21 @@ TEST_F(RulesByWaysTest, TheModeOfANewBatchAndOfOursOnEveryWay) {
        .old_batch = true,
        .old_mode = 0640,
        .mode = 0640},
+      {.what = "a new batch in a 1777 directory, umask 000",
+       .directory_mode = 01777,
+       .umask = 0,
+       .old_batch = false,
+       .mode = 0644},
+      // A second name where others may write: anyone may have made it, so
+      // the batch is replaced taking nothing, never written through.
+      {.what = "our 0640 batch with a second name in a 0777 directory",
+       .directory_mode = 0777,
+       .umask = 0,
+       .old_batch = true,
+       .old_mode = 0640,
+       .second_name = true,
+       .mode = 0644,
+       .in_place_allowed = false},
       {.what = "our 0604 batch, umask 077",
        .directory_mode = 0755,
        .umask = 077,
