@@ -47,7 +47,8 @@ SystemCalls g_calls = {.write = ::write,
                        .pread = ::pread,
                        .getdents64 = ::getdents64,
                        .unlinkat = ::unlinkat,
-                       .faccessat = ::faccessat};
+                       .faccessat = ::faccessat,
+                       .fstatfs = ::fstatfs};
 
 // Runs `call` until it is not interrupted: a FUSE file system may answer a
 // signal with EINTR. Returns 0 or the errno.
@@ -271,7 +272,7 @@ bool IsOnOverlay(int fd) {
   // The overlay file system's magic number (linux/magic.h).
   constexpr unsigned long kOverlayMagic = 0x794c7630;
   struct statfs fs;
-  return fstatfs(fd, &fs) == 0 &&
+  return g_calls.fstatfs(fd, &fs) == 0 &&
          static_cast<unsigned long>(fs.f_type) == kOverlayMagic;
 }
 

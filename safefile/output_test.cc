@@ -44,6 +44,8 @@ struct Calls {
   int naming_err = ENOENT;
   // The rename over the batch is refused as over a mount point.
   bool busy_rename = false;
+  // The batch's directory is on an overlay.
+  bool on_overlay = false;
   // Called before each open and rename with its path: what another
   // process does meanwhile.
   std::function<void(const char* call, const char* path)> meanwhile;
@@ -130,6 +132,12 @@ int Ftruncate(int fd, off_t length) {
 ssize_t Pread(int fd, void* buffer, std::size_t size, off_t at) {
   return Fails("pread") ? -1 : pread(fd, buffer, size, at);
 }
+int Fstatfs(int fd, struct statfs* status) {
+  if (fstatfs(fd, status) != 0) return -1;
+  // The overlay file system's magic number (linux/magic.h).
+  if (g_calls.on_overlay) status->f_type = 0x794c7630;
+  return 0;
+}
 // Removing a name is the clean-up after a failure, never failed itself:
 // the names removed are kept apart.
 int Unlinkat(int dirfd, const char* name, int flags) {
@@ -157,6 +165,7 @@ class OutputTest : public ::testing::Test {
         .getdents64 = saved_.getdents64,
         .unlinkat = Unlinkat,
         .faccessat = saved_.faccessat,
+        .fstatfs = Fstatfs,
     };
     g_calls = Calls{};
   }
