@@ -3,10 +3,12 @@
 
 #include "safefile/output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +48,10 @@ struct Calls {
   bool busy_rename = false;
   // The batch's directory is on an overlay.
   bool on_overlay = false;
+  // The directory (a path) whose files an open for writing copies up, as
+  // an overlay with index=on does a lower file: a new file with the same
+  // bytes, mode, owner and group takes each of the old one's names there.
+  std::string copy_up_in;
   // Called before each open and rename with its path: what another
   // process does meanwhile.
   std::function<void(const char* call, const char* path)> meanwhile;
@@ -72,12 +78,46 @@ ssize_t Write(int fd, const void* bytes, std::size_t size) {
 ssize_t Writev(int fd, const iovec* pieces, int count) {
   return Fails("writev") ? -1 : writev(fd, pieces, count);
 }
+// What an overlay's first write to a lower file does (see copy_up_in).
+void CopyUp(const std::string& dir, const std::string& name) {
+  struct stat old {};
+  if (lstat((dir + "/" + name).c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    return;
+  }
+  const std::string copy = dir + "/.copy-up";
+  WriteFile(copy, ReadFile(dir + "/" + name).value_or(""));
+  ASSERT_EQ(chown(copy.c_str(), old.st_uid, old.st_gid), 0);
+  ASSERT_EQ(chmod(copy.c_str(), old.st_mode & 07777), 0);
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(dir.c_str())) {
+    while (const dirent* entry = readdir(listing))
+      names.emplace_back(entry->d_name);
+    closedir(listing);
+  }
+  for (const std::string& entry : names) {
+    struct stat other {};
+    if (lstat((dir + "/" + entry).c_str(), &other) != 0 ||
+        other.st_ino != old.st_ino) {
+      continue;
+    }
+    ASSERT_EQ(link(copy.c_str(), (dir + "/.copy-up-name").c_str()), 0);
+    ASSERT_EQ(
+        rename((dir + "/.copy-up-name").c_str(), (dir + "/" + entry).c_str()),
+        0);
+  }
+  unlink(copy.c_str());
+}
+
 int Openat(int dirfd, const char* path, int flags, unsigned mode) {
   if (g_calls.refuse_unnamed && (flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
     return -1;
   }
   if (g_calls.counting && g_calls.meanwhile) g_calls.meanwhile("openat", path);
+  if (g_calls.counting && !g_calls.copy_up_in.empty() &&
+      (flags & O_ACCMODE) != O_RDONLY && (flags & O_CREAT) == 0) {
+    CopyUp(g_calls.copy_up_in, path);
+  }
   if (Fails("openat")) return -1;
   const int fd = openat(dirfd, path, flags, mode);
   if (fd >= 0 && (flags & O_EXCL) != 0) g_calls.made.emplace_back(path);
@@ -318,6 +358,8 @@ struct Way {
   // The old batch itself is written: where the rules forbid that, the way
   // refuses.
   bool in_place = false;
+  // On an overlay, where that write goes to a copy made up at its open.
+  bool copy_up = false;
 };
 const Way kWays[] = {
     {.name = "without a name, linked and renamed"},
@@ -339,6 +381,12 @@ const Way kWays[] = {
      .append_only = true,
      .for_new = false,
      .in_place = true},
+    {.name = "an overlay's lower file, append-only: in place, into the copy "
+             "made up at its open",
+     .append_only = true,
+     .for_new = false,
+     .in_place = true,
+     .copy_up = true},
     {.name = "the rename refused over a mount point: in place",
      .busy_rename = true,
      .for_new = false,
@@ -368,6 +416,11 @@ struct Rule {
   mode_t old_mode = 0;
   unsigned old_uid = kUs, old_gid = kUs;
   bool second_name = false;  // The old batch has another, OTHER.
+  // At its open to be written in place, the old batch is swapped for
+  // PLANTED, a second name of VICTIM: opening it must find that out.
+  bool swapped_at_open = false;
+  // Refused on every way, before anything is made.
+  Refusal refused = Refusal::kNone;
   // The batch written.
   mode_t mode;
   unsigned uid = kUs, gid = kUs;
@@ -399,20 +452,60 @@ class RulesByWaysTest : public OutputTest {
         ASSERT_EQ(chmod(batch.c_str(), rule.old_mode), 0);
         ASSERT_EQ(stat(batch.c_str(), &before), 0);
       }
-      unlink((dir_ / "OTHER").c_str());
+      for (const char* name : {"OTHER", "VICTIM", "PLANTED"}) {
+        unlink((dir_ / name).c_str());
+      }
       if (rule.second_name) {
         ASSERT_EQ(link(batch.c_str(), (dir_ / "OTHER").c_str()), 0);
+      }
+      if (rule.swapped_at_open) {
+        WriteFile(dir_ / "VICTIM", "victim");
+        ASSERT_EQ(link((dir_ / "VICTIM").c_str(), (dir_ / "PLANTED").c_str()),
+                  0);
       }
       g_calls = Calls{};
       g_calls.refuse_unnamed = way.refuse_unnamed;
       g_calls.refuse_naming = way.refuse_naming;
       g_calls.busy_rename = way.busy_rename;
+      g_calls.on_overlay = way.copy_up;
+      if (way.copy_up) g_calls.copy_up_in = dir_.path();
+      bool swapped = false;
+      if (rule.swapped_at_open) {
+        g_calls.meanwhile = [&](const char* call, const char* path) {
+          if (swapped || std::string(call) != "openat" ||
+              std::string(path) != "ZIRI.BAT") {
+            return;
+          }
+          swapped = true;
+          rename((dir_ / "PLANTED").c_str(), batch.c_str());
+        };
+      }
+      // Held open, the old batch keeps its inode number from a file made
+      // meanwhile, as an overlay's lower file keeps it from the copy.
+      const int held = rule.old_batch ? open(batch.c_str(), O_RDONLY) : -1;
       const mode_t saved_umask = umask(rule.umask);
       const Failure failure = RunWriter(
           0, std::nullopt, way.append_only ? host::kAttributeAppend : 0);
       umask(saved_umask);
+      if (held >= 0) close(held);
       struct stat after {};
       ASSERT_EQ(stat(batch.c_str(), &after), 0);
+      if (rule.refused != Refusal::kNone) {
+        EXPECT_EQ(failure.refusal(), rule.refused) << failure.Cause();
+        EXPECT_EQ(ReadFile(batch), "old");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        continue;
+      }
+      if (rule.swapped_at_open) {
+        EXPECT_EQ(ReadFile(dir_ / "VICTIM"), "victim");
+        if (way.in_place) {
+          EXPECT_TRUE(swapped);
+          EXPECT_EQ(failure.refusal(), Refusal::kChanged) << failure.Cause();
+          EXPECT_EQ(ReadFile(batch), "victim");
+          continue;
+        }
+        EXPECT_FALSE(swapped);
+      }
       if (way.in_place && !rule.in_place_allowed) {
         EXPECT_TRUE(failure) << "written in place";
         EXPECT_EQ(ReadFile(batch), "old");
@@ -423,7 +516,7 @@ class RulesByWaysTest : public OutputTest {
       }
       EXPECT_FALSE(failure) << failure.Cause();
       EXPECT_EQ(ReadFile(batch), "new");
-      if (way.in_place) {
+      if (way.in_place && !way.copy_up) {
         EXPECT_EQ(after.st_ino, before.st_ino);
       }
       EXPECT_EQ(Octal(after.st_mode & 07777), Octal(rule.mode));
@@ -474,6 +567,23 @@ TEST_F(RulesByWaysTest, TheModeOfANewBatchAndOfOursOnEveryWay) {
        .second_name = true,
        .mode = 0644,
        .in_place_allowed = false},
+      // The copy an overlay makes up is judged as the walk would judge it:
+      // here a second name where others may write, written through on no
+      // way.
+      {.what = "our 0644 batch in a 1777 directory, swapped at its open",
+       .directory_mode = 01777,
+       .umask = 022,
+       .old_batch = true,
+       .old_mode = 0644,
+       .swapped_at_open = true,
+       .mode = 0644},
+      {.what = "our read-only 0444 batch",
+       .directory_mode = 0755,
+       .umask = 022,
+       .old_batch = true,
+       .old_mode = 0444,
+       .refused = Refusal::kReadOnly,
+       .mode = 0444},
       {.what = "our 0604 batch, umask 077",
        .directory_mode = 0755,
        .umask = 077,
