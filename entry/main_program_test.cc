@@ -97,16 +97,20 @@ TEST(RunMainProgramTest, TheCurrentDirectoryIsListedOnceForHandOffAndBatch) {
   ScopedWorkingDirectory cwd(dir.path());
   WriteFile(dir / "dobbs.bat", "x 2400 y 7 /\r\n");
   mkdir((dir / "out").c_str(), 0755);
-  host::SystemCalls saved = host::SystemCallsForTesting();
-  host::SystemCallsForTesting().openat = CountListingsHere;
-  g_listings_here = 0;
-  const char* argv[] = {"ziri", "out", "IM", "3"};
-  auto outcome = CaptureRun([&] { RunMainProgram(4, argv); });
-  host::SystemCallsForTesting() = saved;
-  EXPECT_EQ(outcome.status, 0) << outcome.console;
-  EXPECT_EQ(ReadFile(dir / "out/ZIRI.BAT").value_or("").substr(0, 30),
-            "@ECHO OFF\r\nWILDCAT /B 2400 7\r\n");
-  EXPECT_EQ(g_listings_here, 1);
+  // However OUTDIR begins with the current directory.
+  for (const char* outdir : {"out", "./out", ".\\out"}) {
+    SCOPED_TRACE(outdir);
+    host::SystemCalls saved = host::SystemCallsForTesting();
+    host::SystemCallsForTesting().openat = CountListingsHere;
+    g_listings_here = 0;
+    const char* argv[] = {"ziri", outdir, "IM", "3"};
+    auto outcome = CaptureRun([&] { RunMainProgram(4, argv); });
+    host::SystemCallsForTesting() = saved;
+    EXPECT_EQ(outcome.status, 0) << outcome.console;
+    EXPECT_EQ(ReadFile(dir / "out/ZIRI.BAT").value_or("").substr(0, 30),
+              "@ECHO OFF\r\nWILDCAT /B 2400 7\r\n");
+    EXPECT_EQ(g_listings_here, 1);
+  }
 }
 
 }  // namespace

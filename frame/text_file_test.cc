@@ -19,6 +19,8 @@
 
 #include "frame/run_end.h"
 #include "host/fs.h"
+#include "host/signals.h"
+#include "tests/support/call_log.h"
 #include "tests/support/in_process.h"
 
 namespace ziri {
@@ -164,6 +166,12 @@ TEST_F(TextFileTest, ReadingFailures) {
       {"missing.txt", Report(53, 202,
                              kOpenStep + " (missing.txt in " + dir_.path() +
                                  "): " + strerror(ENOENT))},
+      // Missing in a directory of the name's own: the path found, which
+      // tells the directory.
+      {"sub\\x.txt",
+       Report(53, 202, kOpenStep + " (SUB/X.TXT): " + strerror(ENOENT))},
+      {"sub\\..\\x.txt",
+       Report(53, 202, kOpenStep + " (SUB/../X.TXT): " + strerror(ENOENT))},
       // Looked up on this host: "/" between the components.
       {"nodir\\x.txt",
        Report(76, 202, kOpenStep + " (nodir/x.txt): " + strerror(ENOENT))},
@@ -187,6 +195,20 @@ TEST_F(TextFileTest, ReadingFailures) {
         CaptureRun([&] { OpenForReading(kFileNumber, c.name, kOpen); });
     EXPECT_EQ(outcome.console, c.console);
   }
+}
+
+TEST_F(TextFileTest, CtrlCBeforeTheHandoffFileIsOpenedEndsTheRun) {
+  // Pressed while the run started up: nothing of the file is read.
+  WriteFile(dir_ / "IN.TXT", "abc\r\n");
+  std::string line = "not read";
+  host::RequestBreakForTesting();
+  auto outcome = CaptureRun([&] {
+    OpenForReading(kFileNumber, "in.txt", kOpen);
+    line = ReadTextLine(kFileNumber, kRead);
+  });
+  EXPECT_EQ(outcome.status, kExitBreak);
+  EXPECT_EQ(outcome.console, "");
+  EXPECT_EQ(line, "not read");
 }
 
 TEST_F(TextFileTest, FileNumberRules) {
@@ -297,6 +319,36 @@ TEST_F(TextFileTest, OpeningForWritingFailsBeforeTouchingAnything) {
   }
   EXPECT_EQ(ReadFile(dir_ / "RO.TXT"), "keep");
   EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"DIR.TXT", "RO.TXT"}));
+}
+
+TEST_F(TextFileTest, ABatchGoneSinceTheWalkIsLookedUpOnceMore) {
+  // The access check finds the batch gone (ENOENT) this many times: once,
+  // it is walked and planned again and written; twice, it changed.
+  struct {
+    int gone;
+    int status;
+    std::string console;
+    std::string left;
+  } cases[] = {
+      {1, 0, "", "new\r\n"},
+      {2, 75,
+       Report(
+           75, 602,
+           kBatchStep + " (OUT.TXT): changed between the check and the open"),
+       "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gone);
+    WriteFile(dir_ / "OUT.TXT", "old");
+    testing::CallLog log;
+    log.Fail("faccessat", ENOENT, c.gone);
+    const testing::RunOutcome outcome = WriteAll("out.txt", {"new"});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.console, c.console);
+    EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), c.left);
+    EXPECT_EQ(log.Count("faccessat"), c.gone + (c.status == 0 ? 1 : 0));
+    EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"OUT.TXT"}));
+  }
 }
 
 TEST_F(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {

@@ -44,7 +44,11 @@ SystemCalls g_calls = {.write = ::write,
                        .flock = ::flock,
                        .fcntl = FcntlSystemCall,
                        .ftruncate = ::ftruncate,
-                       .pread = ::pread};
+                       .pread = ::pread,
+                       .getdents64 = ::getdents64,
+                       .unlinkat = ::unlinkat,
+                       .faccessat = ::faccessat,
+                       .fstatfs = ::fstatfs};
 
 // Runs `call` until it is not interrupted: a FUSE file system may answer a
 // signal with EINTR. Returns 0 or the errno.
@@ -268,7 +272,7 @@ bool IsOnOverlay(int fd) {
   // The overlay file system's magic number (linux/magic.h).
   constexpr unsigned long kOverlayMagic = 0x794c7630;
   struct statfs fs;
-  return fstatfs(fd, &fs) == 0 &&
+  return g_calls.fstatfs(fd, &fs) == 0 &&
          static_cast<unsigned long>(fs.f_type) == kOverlayMagic;
 }
 
@@ -305,8 +309,8 @@ int LockExclusive(int fd) {
 
 int CheckWritable(int dirfd, const std::string& name) {
   return Retrying([&] {
-    return faccessat(dirfd, name.c_str(), W_OK,
-                     AT_EACCESS | AT_SYMLINK_NOFOLLOW);
+    return g_calls.faccessat(dirfd, name.c_str(), W_OK,
+                             AT_EACCESS | AT_SYMLINK_NOFOLLOW);
   });
 }
 
@@ -397,7 +401,7 @@ int Rename(int dirfd, const std::string& from, const std::string& to) {
 }
 
 int Unlink(int dirfd, const std::string& name) {
-  return unlinkat(dirfd, name.c_str(), 0) == 0 ? 0 : errno;
+  return g_calls.unlinkat(dirfd, name.c_str(), 0) == 0 ? 0 : errno;
 }
 
 int ListDirectory(int dirfd, EntryVisitor visit, void* context) {
@@ -410,7 +414,7 @@ int ListDirectory(int dirfd, EntryVisitor visit, void* context) {
   // directory at a time.
   alignas(8) static char buffer[64 * 1024];
   for (;;) {
-    ssize_t n = getdents64(fd, buffer, sizeof buffer);
+    ssize_t n = g_calls.getdents64(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;

@@ -9,6 +9,7 @@
 #define ZIRI_HOST_FS_H_
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 
@@ -235,6 +236,12 @@ struct SystemCalls {
   int (*fcntl)(int fd, int command, int argument);
   int (*ftruncate)(int fd, off_t length);
   ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t at);
+  // What the walk, the plan and the clean-up call: a test may count them.
+  ssize_t (*getdents64)(int fd, void* buffer, std::size_t size);
+  int (*unlinkat)(int dirfd, const char* name, int flags);
+  int (*faccessat)(int dirfd, const char* name, int mode, int flags);
+  // What tells an overlay's copy from the file judged.
+  int (*fstatfs)(int fd, struct statfs* status);
 };
 // The calls in use; a test may change them and must restore them.
 SystemCalls& SystemCallsForTesting();

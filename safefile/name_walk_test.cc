@@ -14,6 +14,9 @@
 #include "frame/failure_detail.h"
 #include "frame/system_errors.h"
 #include "host/fs.h"
+#include "safefile/name_grammar.h"
+#include "safefile/write_plan.h"
+#include "tests/support/call_log.h"
 #include "tests/support/in_process.h"
 
 namespace ziri {
@@ -93,6 +96,9 @@ TEST_F(WalkDosNameTest, InASharedDirectoryOursWinsOverAPlantedSpelling) {
     mkdir((top / "d" + "/" + c.planted).c_str(), 0755);
     chown((top / "d" + "/" + c.planted).c_str(), 60001, 60001);
     EXPECT_EQ(Resolve(top.path() + "/d/BBS"), top.path() + "/d/" + c.found);
+    // As a directory on the way too, whose status the walk asks for.
+    EXPECT_EQ(Resolve(top.path() + "/d/BBS\\ZIRI.BAT"),
+              top.path() + "/d/" + c.found + "/ZIRI.BAT");
   }
 }
 
@@ -128,10 +134,46 @@ TEST_F(WalkDosNameTest, MissingDirectoryIsPathNotFound) {
 }
 
 TEST_F(WalkDosNameTest, DriveLetterNamesNoDrive) {
-  Resolve("C:\\BBS\\ZIRI.BAT", ErrorNumber::kDeviceUnavailable);
-  Resolve("z:", ErrorNumber::kDeviceUnavailable);
-  Resolve("1:\\X", ErrorNumber::kPathNotFound);  // Not a drive: a directory
-                                                 // "1:" that is missing.
+  // Each name here is a directory on disk too: a drive letter is refused
+  // before anything is looked up, and anything else is walked.
+  for (const char* name :
+       {"A:", "a:", "C:", "Z:", "z:", "1:", "@:", "[:", "`:", "{:"}) {
+    mkdir((dir_ / name).c_str(), 0755);
+  }
+  ScopedWorkingDirectory cwd(dir_.path());
+  for (const char* name : {"A:", "a:\\X", "C:\\BBS\\ZIRI.BAT", "Z:", "z:"}) {
+    Resolve(name, ErrorNumber::kDeviceUnavailable);
+  }
+  // Not drives: directories named so.
+  for (const char* name : {"1:", "@:", "[:", "`:", "{:"}) {
+    EXPECT_EQ(Resolve(name + std::string("\\X")), name + std::string("/X"));
+  }
+  Resolve("1:\\NODIR\\X", ErrorNumber::kPathNotFound);
+}
+
+TEST_F(WalkDosNameTest, TheCurrentDirectoryIsListedOnceForBothWalks) {
+  // The hand-off file and OUTDIR are spelt lower-case on disk, and the
+  // names walked upper-case, as the name rules make them: the listing that
+  // the hand-off file's walk makes keeps OUTDIR's spellings too, however
+  // many "." come before it.
+  mkdir((dir_ / "out").c_str(), 0755);
+  WriteFile(dir_ / "out/ZIRI.BAT", "old");
+  WriteFile(dir_ / "dobbs.bat", "x");
+  ScopedWorkingDirectory cwd(dir_.path());
+  for (std::string outdir : {"out", "./out", ".\\out", "././out", "out/."}) {
+    SCOPED_TRACE(outdir);
+    CurrentDirectoryListing listing;
+    ExpectWalkOf(outdir, &listing);
+    for (char& c : outdir) c = UpperAscii(c);
+    testing::CallLog log;
+    WalkedName handoff;
+    ASSERT_FALSE(WalkDosName("DOBBS.BAT", &handoff, false, &listing));
+    EXPECT_EQ(handoff.path, "dobbs.bat");
+    WalkedName batch;
+    ASSERT_FALSE(WalkDosName(outdir + "\\ZIRI.BAT", &batch, true, &listing));
+    EXPECT_EQ(batch.path, "out/ZIRI.BAT");
+    EXPECT_EQ(log.Listings(), 1);
+  }
 }
 
 TEST_F(WalkDosNameTest, FollowsFortyLinksInAWalkAndNoMore) {
@@ -297,6 +339,59 @@ TEST_F(WalkDosNameTest, BehindAnotherUsersLinkEveryFailureHasOneCause) {
     EXPECT_EQ(CauseLine(failure),
               "ziri: opening the launch batch for writing: another user's "
               "link\n");
+  }
+}
+
+TEST_F(WalkDosNameTest, BehindAnotherUsersLinkNoDirectoryButTheirsIsListed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
+  // 60001's links lead into root's directories: a shared one holding
+  // 60002's SUB and root's link sub on to a directory of 60001's, and one
+  // holding 60001's sub only. A listing there would find root's or
+  // 60001's spelling; without one, what the link leads to is 60002's
+  // directory or a missing name, and refused.
+  ScopedWorkingDirectory cwd(dir_.path());
+  mkdir((dir_ / "S").c_str(), 0755);
+  chmod((dir_ / "S").c_str(), 01777);
+  mkdir((dir_ / "S/SUB").c_str(), 0777);
+  chown((dir_ / "S/SUB").c_str(), 60002, 60002);
+  mkdir((dir_ / "theirs").c_str(), 0755);
+  chown((dir_ / "theirs").c_str(), 60001, 60001);
+  symlink((dir_ / "theirs").c_str(), (dir_ / "S/sub").c_str());
+  mkdir((dir_ / "R").c_str(), 0755);
+  mkdir((dir_ / "R/sub").c_str(), 0755);
+  chown((dir_ / "R/sub").c_str(), 60001, 60001);
+  for (const char* link : {"lnk", "lnk2", "mine"}) {
+    symlink(link == std::string("lnk2") ? "R" : "S", (dir_ / link).c_str());
+    if (link != std::string("mine"))
+      lchown((dir_ / link).c_str(), 60001, 60001);
+  }
+  struct {
+    std::string name;
+    std::optional<ErrorNumber> error;  // None: planned.
+    std::string path;
+  } cases[] = {
+      {"LNK\\SUB\\ZIRI.BAT", ErrorNumber::kPathFileAccessError, ""},
+      {"LNK2\\SUB\\ZIRI.BAT", ErrorNumber::kPathFileAccessError, ""},
+      // Behind 60001's link, 60001's own directory named as spelt is used.
+      {"LNK2\\sub\\ZIRI.BAT", std::nullopt, "R/sub/ZIRI.BAT"},
+      // Root's own link: its directory is listed and ours wins.
+      {"MINE\\SUB\\ZIRI.BAT", std::nullopt, dir_.path() + "/theirs/ZIRI.BAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkedName walked;
+    Failure failure = WalkDosName(c.name, &walked, true);
+    WritePlan plan;
+    if (!failure) failure = PlanWrite(walked, &plan);
+    if (c.error) {
+      EXPECT_EQ(ErrorNumberFor(failure), *c.error);
+      EXPECT_EQ(CauseLine(failure),
+                "ziri: opening the launch batch for writing: another user's "
+                "link\n");
+    } else {
+      EXPECT_FALSE(failure) << failure.Cause();
+      EXPECT_EQ(walked.path, c.path);
+    }
   }
 }
 

@@ -3,13 +3,19 @@
 
 #include "safefile/output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,11 +40,26 @@ struct Calls {
   bool counting = false;
   int fail_at = 0;
   bool refuse_unnamed = false;
-  // Nothing can name a file without a name (no capability, no /proc).
+  // Nothing can name a file without a name (no capability, no /proc):
+  // every linkat fails with ENOENT; or with this errno instead.
   bool refuse_naming = false;
+  int naming_err = ENOENT;
   // The rename over the batch is refused as over a mount point.
   bool busy_rename = false;
+  // The batch's directory is on an overlay.
+  bool on_overlay = false;
+  // The directory (a path) whose files an open for writing copies up, as
+  // an overlay with index=on does a lower file: a new file with the same
+  // bytes, mode, owner and group takes each of the old one's names there.
+  std::string copy_up_in;
+  // Called before each open and rename with its path: what another
+  // process does meanwhile.
+  std::function<void(const char* call, const char* path)> meanwhile;
   std::vector<std::string> log;
+  // The names that the writer made (an exclusive create, a link) and
+  // removed.
+  std::vector<std::string> made;
+  std::vector<std::string> unlinked;
 };
 Calls g_calls;
 
@@ -57,12 +78,50 @@ ssize_t Write(int fd, const void* bytes, std::size_t size) {
 ssize_t Writev(int fd, const iovec* pieces, int count) {
   return Fails("writev") ? -1 : writev(fd, pieces, count);
 }
+// What an overlay's first write to a lower file does (see copy_up_in).
+void CopyUp(const std::string& dir, const std::string& name) {
+  struct stat old {};
+  if (lstat((dir + "/" + name).c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    return;
+  }
+  const std::string copy = dir + "/.copy-up";
+  WriteFile(copy, ReadFile(dir + "/" + name).value_or(""));
+  ASSERT_EQ(chown(copy.c_str(), old.st_uid, old.st_gid), 0);
+  ASSERT_EQ(chmod(copy.c_str(), old.st_mode & 07777), 0);
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(dir.c_str())) {
+    while (const dirent* entry = readdir(listing))
+      names.emplace_back(entry->d_name);
+    closedir(listing);
+  }
+  for (const std::string& entry : names) {
+    struct stat other {};
+    if (lstat((dir + "/" + entry).c_str(), &other) != 0 ||
+        other.st_ino != old.st_ino) {
+      continue;
+    }
+    ASSERT_EQ(link(copy.c_str(), (dir + "/.copy-up-name").c_str()), 0);
+    ASSERT_EQ(
+        rename((dir + "/.copy-up-name").c_str(), (dir + "/" + entry).c_str()),
+        0);
+  }
+  unlink(copy.c_str());
+}
+
 int Openat(int dirfd, const char* path, int flags, unsigned mode) {
   if (g_calls.refuse_unnamed && (flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return Fails("openat") ? -1 : openat(dirfd, path, flags, mode);
+  if (g_calls.counting && g_calls.meanwhile) g_calls.meanwhile("openat", path);
+  if (g_calls.counting && !g_calls.copy_up_in.empty() &&
+      (flags & O_ACCMODE) != O_RDONLY && (flags & O_CREAT) == 0) {
+    CopyUp(g_calls.copy_up_in, path);
+  }
+  if (Fails("openat")) return -1;
+  const int fd = openat(dirfd, path, flags, mode);
+  if (fd >= 0 && (flags & O_EXCL) != 0) g_calls.made.emplace_back(path);
+  return fd;
 }
 int Fchown(int fd, uid_t uid, gid_t gid) {
   return Fails("fchown") ? -1 : fchown(fd, uid, gid);
@@ -76,12 +135,16 @@ int Fchmod(int fd, mode_t mode) {
 int Linkat(int from_dirfd, const char* from, int to_dirfd, const char* to,
            int flags) {
   if (g_calls.refuse_naming) {
-    errno = ENOENT;
+    errno = g_calls.naming_err;
     return -1;
   }
-  return Fails("linkat") ? -1 : linkat(from_dirfd, from, to_dirfd, to, flags);
+  if (Fails("linkat")) return -1;
+  if (linkat(from_dirfd, from, to_dirfd, to, flags) != 0) return -1;
+  if (g_calls.counting) g_calls.made.emplace_back(to);
+  return 0;
 }
 int Renameat(int from_dirfd, const char* from, int to_dirfd, const char* to) {
+  if (g_calls.counting && g_calls.meanwhile) g_calls.meanwhile("renameat", to);
   if (g_calls.busy_rename) {
     errno = EBUSY;
     return -1;
@@ -109,6 +172,18 @@ int Ftruncate(int fd, off_t length) {
 ssize_t Pread(int fd, void* buffer, std::size_t size, off_t at) {
   return Fails("pread") ? -1 : pread(fd, buffer, size, at);
 }
+int Fstatfs(int fd, struct statfs* status) {
+  if (fstatfs(fd, status) != 0) return -1;
+  // The overlay file system's magic number (linux/magic.h).
+  if (g_calls.on_overlay) status->f_type = 0x794c7630;
+  return 0;
+}
+// Removing a name is the clean-up after a failure, never failed itself:
+// the names removed are kept apart.
+int Unlinkat(int dirfd, const char* name, int flags) {
+  if (g_calls.counting) g_calls.unlinked.emplace_back(name);
+  return unlinkat(dirfd, name, flags);
+}
 
 class OutputTest : public ::testing::Test {
  protected:
@@ -127,39 +202,47 @@ class OutputTest : public ::testing::Test {
         .fcntl = Fcntl,
         .ftruncate = Ftruncate,
         .pread = Pread,
+        .getdents64 = saved_.getdents64,
+        .unlinkat = Unlinkat,
+        .faccessat = saved_.faccessat,
+        .fstatfs = Fstatfs,
     };
     g_calls = Calls{};
   }
   ~OutputTest() override { host::SystemCallsForTesting() = saved_; }
 
-  // Writes "new" to ZIRI.BAT as the walk and the plan judge it, with the
-  // `fail_at`-th call of the writer failing; on a failure abandons it, as
-  // the end of the run would. Returns whether the batch was put in place.
-  bool WriteBatch(int fail_at, WriteWay expected_way) {
+  // Writes "new" to ZIRI.BAT as the walk and the plan judge it, the
+  // directory's status with `attributes` as the kernel would tell them
+  // (append-only), with the `fail_at`-th call of the writer failing; on a
+  // failure abandons it, as the end of the run would. Returns the failure
+  // of the plan or the write.
+  Failure RunWriter(int fail_at, std::optional<WriteWay> expected_way,
+                    std::uint64_t attributes = 0) {
     g_calls.fail_at = fail_at;
     g_calls.log.clear();
+    g_calls.made.clear();
+    g_calls.unlinked.clear();
     Output out;
     EXPECT_FALSE(WalkDosName("ZIRI.BAT", &out.target(), true));
+    const host::FileInfo* directory = nullptr;
+    EXPECT_EQ(DirectoryStatus(out.target(), &directory), 0);
+    out.target().directory_info.attributes |= attributes;
     WritePlan plan;
-    EXPECT_FALSE(PlanWrite(out.target(), &plan));
-    EXPECT_EQ(plan.way, expected_way);
+    Failure failure = PlanWrite(out.target(), &plan);
+    if (failure) return failure;
+    if (expected_way) {
+      EXPECT_EQ(plan.way, *expected_way);
+    }
     g_calls.counting = true;
-    Failure failure = out.Open(plan);
+    failure = out.Open(plan);
     if (!failure) {
       if (int err = host::WriteAll(out.fd(), "new"); err != 0) {
         failure = Failure::OfErrno(err, Call::kWrite);
       }
     }
     if (!failure) failure = out.Commit();
+    if (failure) out.Abandon();
     g_calls.counting = false;
-    if (failure) {
-      // The failed call's errno; where the hidden file is opened again over
-      // a mount point, a status it cannot take means it changed.
-      EXPECT_TRUE(failure.err() == EIO ||
-                  failure.refusal() == Refusal::kChanged)
-          << failure.Cause();
-      out.Abandon();
-    }
     // A second abandon, or one after the commit, changes nothing: what the
     // writer left is seen before it.
     const std::vector<std::string> entries = dir_.Entries();
@@ -169,6 +252,25 @@ class OutputTest : public ::testing::Test {
     EXPECT_EQ(ReadFile(dir_ / "ZIRI.BAT"), bytes);
     for (const std::string& entry : entries) {
       EXPECT_FALSE(entry.starts_with(".ziri-")) << entry;
+    }
+    // Only a name it made is removed: another may have been made meanwhile.
+    for (const std::string& name : g_calls.unlinked) {
+      EXPECT_TRUE(std::find(g_calls.made.begin(), g_calls.made.end(), name) !=
+                  g_calls.made.end())
+          << "removed " << name << ", which it never made";
+    }
+    return failure;
+  }
+
+  // As RunWriter; returns whether the batch was put in place.
+  bool WriteBatch(int fail_at, WriteWay expected_way) {
+    const Failure failure = RunWriter(fail_at, expected_way);
+    // The failed call's errno; where the hidden file is opened again over
+    // a mount point, a status it cannot take means it changed.
+    if (failure) {
+      EXPECT_TRUE(failure.err() == EIO ||
+                  failure.refusal() == Refusal::kChanged)
+          << failure.Cause();
     }
     return !failure;
   }
@@ -239,6 +341,394 @@ TEST_F(OutputTest, InPlaceAFailureBeforeTheCutLeavesItWholeAfterItEmpty) {
   ASSERT_EQ(link((dir_ / "ZIRI.BAT").c_str(), (dir_ / "OTHER").c_str()), 0);
   FailEachStep(WriteWay::kInPlace, "ftruncate");
   EXPECT_EQ(ReadFile(dir_ / "OTHER"), ReadFile(dir_ / "ZIRI.BAT"));
+}
+
+// The ways a batch is written, each forced through the seam. The main way
+// names a file made without a name and renames it over the batch; the
+// others stand in where a file system or the directory refuses a step.
+struct Way {
+  const char* name;
+  bool refuse_unnamed = false;
+  bool refuse_naming = false;
+  bool busy_rename = false;
+  bool append_only = false;
+  // What the way writes: a new batch, an old one, or both.
+  bool for_new = true;
+  bool for_old = true;
+  // The old batch itself is written: where the rules forbid that, the way
+  // refuses.
+  bool in_place = false;
+  // On an overlay, where that write goes to a copy made up at its open.
+  bool copy_up = false;
+};
+const Way kWays[] = {
+    {.name = "without a name, linked and renamed"},
+    {.name = "no O_TMPFILE: a hidden file by name", .refuse_unnamed = true},
+    {.name = "nothing names a file without one: a named copy",
+     .refuse_naming = true},
+    {.name = "append-only, new: linked as the batch itself",
+     .append_only = true,
+     .for_old = false},
+    {.name = "append-only, new, no O_TMPFILE: made by its own name",
+     .refuse_unnamed = true,
+     .append_only = true,
+     .for_old = false},
+    {.name = "append-only, new, nothing names it: copied to its own name",
+     .refuse_naming = true,
+     .append_only = true,
+     .for_old = false},
+    {.name = "append-only, old: in place",
+     .append_only = true,
+     .for_new = false,
+     .in_place = true},
+    {.name = "an overlay's lower file, append-only: in place, into the copy "
+             "made up at its open",
+     .append_only = true,
+     .for_new = false,
+     .in_place = true,
+     .copy_up = true},
+    {.name = "the rename refused over a mount point: in place",
+     .busy_rename = true,
+     .for_new = false,
+     .in_place = true},
+    {.name = "no O_TMPFILE, the rename refused over a mount point: in place",
+     .refuse_unnamed = true,
+     .busy_rename = true,
+     .for_new = false,
+     .in_place = true},
+};
+
+constexpr unsigned kUs = ~0u;  // The user and group running the test.
+
+std::string Octal(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", mode);
+  return text;
+}
+
+// A rule of the shared-host table for a batch written: the world, and
+// the batch it must leave, whichever way it is written.
+struct Rule {
+  std::string what;
+  mode_t directory_mode;
+  mode_t umask;
+  bool old_batch;  // Else a new one.
+  mode_t old_mode = 0;
+  unsigned old_uid = kUs, old_gid = kUs;
+  bool second_name = false;  // The old batch has another, OTHER.
+  // At its open to be written in place, the old batch is swapped for
+  // PLANTED, a second name of VICTIM: opening it must find that out.
+  bool swapped_at_open = false;
+  // Refused on every way, before anything is made.
+  Refusal refused = Refusal::kNone;
+  // The batch written.
+  mode_t mode;
+  unsigned uid = kUs, gid = kUs;
+  // Where it may be written in place (its identity kept); else a way that
+  // writes in place refuses and leaves it as it was.
+  bool in_place_allowed = true;
+};
+
+class RulesByWaysTest : public OutputTest {
+ protected:
+  void Check(const Rule& rule) {
+    const unsigned us = geteuid();
+    const unsigned our_group = getegid();
+    auto id = [](unsigned given, unsigned ours) {
+      return given == kUs ? ours : given;
+    };
+    for (const Way& way : kWays) {
+      if (!(rule.old_batch ? way.for_old : way.for_new)) continue;
+      SCOPED_TRACE(rule.what + ", " + way.name);
+      const std::string batch = dir_ / "ZIRI.BAT";
+      unlink(batch.c_str());
+      ASSERT_EQ(chmod(dir_.path().c_str(), rule.directory_mode), 0);
+      struct stat before {};
+      if (rule.old_batch) {
+        WriteFile(batch, "old");
+        ASSERT_EQ(chown(batch.c_str(), id(rule.old_uid, us),
+                        id(rule.old_gid, our_group)),
+                  0);
+        ASSERT_EQ(chmod(batch.c_str(), rule.old_mode), 0);
+        ASSERT_EQ(stat(batch.c_str(), &before), 0);
+      }
+      for (const char* name : {"OTHER", "VICTIM", "PLANTED"}) {
+        unlink((dir_ / name).c_str());
+      }
+      if (rule.second_name) {
+        ASSERT_EQ(link(batch.c_str(), (dir_ / "OTHER").c_str()), 0);
+      }
+      if (rule.swapped_at_open) {
+        WriteFile(dir_ / "VICTIM", "victim");
+        ASSERT_EQ(link((dir_ / "VICTIM").c_str(), (dir_ / "PLANTED").c_str()),
+                  0);
+      }
+      g_calls = Calls{};
+      g_calls.refuse_unnamed = way.refuse_unnamed;
+      g_calls.refuse_naming = way.refuse_naming;
+      g_calls.busy_rename = way.busy_rename;
+      g_calls.on_overlay = way.copy_up;
+      if (way.copy_up) g_calls.copy_up_in = dir_.path();
+      bool swapped = false;
+      if (rule.swapped_at_open) {
+        g_calls.meanwhile = [&](const char* call, const char* path) {
+          if (swapped || std::string(call) != "openat" ||
+              std::string(path) != "ZIRI.BAT") {
+            return;
+          }
+          swapped = true;
+          rename((dir_ / "PLANTED").c_str(), batch.c_str());
+        };
+      }
+      // Held open, the old batch keeps its inode number from a file made
+      // meanwhile, as an overlay's lower file keeps it from the copy.
+      const int held = rule.old_batch ? open(batch.c_str(), O_RDONLY) : -1;
+      const mode_t saved_umask = umask(rule.umask);
+      const Failure failure = RunWriter(
+          0, std::nullopt, way.append_only ? host::kAttributeAppend : 0);
+      umask(saved_umask);
+      if (held >= 0) close(held);
+      struct stat after {};
+      ASSERT_EQ(stat(batch.c_str(), &after), 0);
+      if (rule.refused != Refusal::kNone) {
+        EXPECT_EQ(failure.refusal(), rule.refused) << failure.Cause();
+        EXPECT_EQ(ReadFile(batch), "old");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        continue;
+      }
+      if (rule.swapped_at_open) {
+        EXPECT_EQ(ReadFile(dir_ / "VICTIM"), "victim");
+        if (way.in_place) {
+          EXPECT_TRUE(swapped);
+          EXPECT_EQ(failure.refusal(), Refusal::kChanged) << failure.Cause();
+          EXPECT_EQ(ReadFile(batch), "victim");
+          continue;
+        }
+        EXPECT_FALSE(swapped);
+      }
+      if (way.in_place && !rule.in_place_allowed) {
+        EXPECT_TRUE(failure) << "written in place";
+        EXPECT_EQ(ReadFile(batch), "old");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(Octal(after.st_mode & 07777), Octal(rule.old_mode));
+        EXPECT_EQ(after.st_uid, id(rule.old_uid, us));
+        continue;
+      }
+      EXPECT_FALSE(failure) << failure.Cause();
+      EXPECT_EQ(ReadFile(batch), "new");
+      if (way.in_place && !way.copy_up) {
+        EXPECT_EQ(after.st_ino, before.st_ino);
+      }
+      EXPECT_EQ(Octal(after.st_mode & 07777), Octal(rule.mode));
+      EXPECT_EQ(after.st_uid, id(rule.uid, us));
+      EXPECT_EQ(after.st_gid, id(rule.gid, our_group));
+    }
+  }
+};
+
+TEST_F(RulesByWaysTest, TheModeOfANewBatchAndOfOursOnEveryWay) {
+  const Rule rules[] = {
+      {.what = "a new batch, umask 022",
+       .directory_mode = 0755,
+       .umask = 022,
+       .old_batch = false,
+       .mode = 0644},
+      // Never read-only for its owner.
+      {.what = "a new batch, umask 277",
+       .directory_mode = 0755,
+       .umask = 0277,
+       .old_batch = false,
+       .mode = 0600},
+      // In a directory others may write, no group or other write bit.
+      {.what = "a new batch in a 0777 directory, umask 000",
+       .directory_mode = 0777,
+       .umask = 0,
+       .old_batch = false,
+       .mode = 0644},
+      // Ours takes its permission bits, whatever the umask.
+      {.what = "our 0640 batch, umask 022",
+       .directory_mode = 0755,
+       .umask = 022,
+       .old_batch = true,
+       .old_mode = 0640,
+       .mode = 0640},
+      {.what = "a new batch in a 1777 directory, umask 000",
+       .directory_mode = 01777,
+       .umask = 0,
+       .old_batch = false,
+       .mode = 0644},
+      // A second name where others may write: anyone may have made it, so
+      // the batch is replaced taking nothing, never written through.
+      {.what = "our 0640 batch with a second name in a 0777 directory",
+       .directory_mode = 0777,
+       .umask = 0,
+       .old_batch = true,
+       .old_mode = 0640,
+       .second_name = true,
+       .mode = 0644,
+       .in_place_allowed = false},
+      // The copy an overlay makes up is judged as the walk would judge it:
+      // here a second name where others may write, written through on no
+      // way.
+      {.what = "our 0644 batch in a 1777 directory, swapped at its open",
+       .directory_mode = 01777,
+       .umask = 022,
+       .old_batch = true,
+       .old_mode = 0644,
+       .swapped_at_open = true,
+       .mode = 0644},
+      {.what = "our read-only 0444 batch",
+       .directory_mode = 0755,
+       .umask = 022,
+       .old_batch = true,
+       .old_mode = 0444,
+       .refused = Refusal::kReadOnly,
+       .mode = 0444},
+      {.what = "our 0604 batch, umask 077",
+       .directory_mode = 0755,
+       .umask = 077,
+       .old_batch = true,
+       .old_mode = 0604,
+       .mode = 0604},
+  };
+  for (const Rule& rule : rules) Check(rule);
+}
+
+TEST_F(RulesByWaysTest, OwnersAndGroupsOnEveryWay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
+  const Rule rules[] = {
+      // Only the group differs: it is kept.
+      {.what = "our 0640 batch of group 60001",
+       .directory_mode = 0755,
+       .umask = 022,
+       .old_batch = true,
+       .old_mode = 0640,
+       .old_gid = 60001,
+       .mode = 0640,
+       .gid = 60001},
+      {.what = "60001's batch in our 0755 directory",
+       .directory_mode = 0755,
+       .umask = 022,
+       .old_batch = true,
+       .old_mode = 0644,
+       .old_uid = 60001,
+       .old_gid = 60001,
+       .mode = 0644,
+       .uid = 60001,
+       .gid = 60001},
+      // Another user's file where others may write: replaced by ours, and
+      // never written through.
+      {.what = "60001's 0666 batch in a 0777 directory, umask 000",
+       .directory_mode = 0777,
+       .umask = 0,
+       .old_batch = true,
+       .old_mode = 0666,
+       .old_uid = 60001,
+       .old_gid = 60001,
+       .mode = 0644,
+       .in_place_allowed = false},
+  };
+  for (const Rule& rule : rules) Check(rule);
+}
+
+// What another process may do meanwhile on the ways that fall back, and
+// what the kernel may refuse there: each is told for what it is, and the
+// batch is left as it was.
+TEST_F(OutputTest, RacesAndRefusalsOnTheFallbackWays) {
+  struct {
+    std::string what;
+    bool old_batch;
+    bool refuse_unnamed = false;
+    bool busy_rename = false;
+    int naming_err = 0;  // Every linkat fails with it; 0: none does.
+    bool append_only = false;
+    int fail_at = 0;  // The call of the writer failing with EIO.
+    // Before an open or a rename of this name (a hidden one: ".ziri-").
+    const char* meanwhile_call = nullptr;
+    const char* meanwhile_on = nullptr;
+    std::function<void(const std::string& dir)> act = nullptr;
+    Refusal refusal = Refusal::kNone;
+    int err = 0;
+    std::string left = "";  // The batch's bytes afterwards; "": none.
+  } cases[] = {
+      // The hidden name that was never made is never removed: another may
+      // have made it meanwhile.
+      {.what = "O_TMPFILE and the hidden file refused",
+       .old_batch = true,
+       .refuse_unnamed = true,
+       .fail_at = 1,
+       .err = EIO,
+       .left = "old"},
+      // Closed already, the hidden file is opened again by name to be
+      // written into the batch: it must be the file made.
+      {.what = "the hidden file swapped while the rename is refused",
+       .old_batch = true,
+       .refuse_unnamed = true,
+       .busy_rename = true,
+       .meanwhile_call = "renameat",
+       .meanwhile_on = "ZIRI.BAT",
+       .act =
+           [](const std::string& dir) {
+             const std::string hidden = dir + "/" + g_calls.made.back();
+             WriteFile(dir + "/swapped", "swapped");
+             rename((dir + "/swapped").c_str(), hidden.c_str());
+           },
+       .refusal = Refusal::kChanged,
+       .left = "old"},
+      // Named straight as the batch in an append-only directory: a batch
+      // there now appeared since the walk.
+      {.what = "append-only, the batch appeared before it is linked",
+       .old_batch = false,
+       .naming_err = EEXIST,
+       .append_only = true,
+       .refusal = Refusal::kChanged},
+      {.what = "append-only, the batch appeared before it is made by name",
+       .old_batch = false,
+       .refuse_unnamed = true,
+       .append_only = true,
+       .meanwhile_call = "openat",
+       .meanwhile_on = "ZIRI.BAT",
+       .act =
+           [](const std::string& dir) {
+             WriteFile(dir + "/ZIRI.BAT", "planted");
+           },
+       .refusal = Refusal::kChanged,
+       .left = "planted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string batch = dir_ / "ZIRI.BAT";
+    unlink(batch.c_str());
+    unlink((dir_ / "swapped").c_str());
+    if (c.old_batch) WriteFile(batch, "old");
+    g_calls = Calls{};
+    g_calls.refuse_unnamed = c.refuse_unnamed;
+    g_calls.busy_rename = c.busy_rename;
+    g_calls.refuse_naming = c.naming_err != 0;
+    g_calls.naming_err = c.naming_err;
+    bool acted = c.meanwhile_call == nullptr;
+    g_calls.meanwhile = [&](const char* call, const char* path) {
+      if (acted || std::string(call) != c.meanwhile_call ||
+          std::string(path) != c.meanwhile_on) {
+        return;
+      }
+      acted = true;
+      c.act(dir_.path());
+    };
+    const Failure failure = RunWriter(
+        c.fail_at, std::nullopt, c.append_only ? host::kAttributeAppend : 0);
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(failure.refusal(), c.refusal) << failure.Cause();
+    EXPECT_EQ(failure.err(), c.err) << failure.Cause();
+    if (c.left.empty()) {
+      EXPECT_EQ(ReadFile(batch), std::nullopt);
+    } else {
+      EXPECT_EQ(ReadFile(batch), c.left);
+    }
+    if (c.fail_at != 0) {
+      EXPECT_EQ(g_calls.unlinked, std::vector<std::string>{});
+    }
+  }
 }
 
 }  // namespace

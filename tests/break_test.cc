@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "tests/support/end_to_end.h"
@@ -118,6 +119,77 @@ TEST(BreakTest, CtrlCDuringTheHandoffReadDiscardsTypedAheadInput) {
   close(peek);
   close(writer);
   close(master);
+}
+
+// True once `child` is blocked writing to its standard error, within
+// `seconds`.
+bool BlockedWritingReport(pid_t child, int seconds) {
+  const std::string proc = "/proc/" + std::to_string(child);
+  for (int tries = 0; tries < seconds * 100; ++tries) {
+    const std::optional<std::string> call = ReadFile(proc + "/syscall");
+    const std::optional<std::string> stat = ReadFile(proc + "/stat");
+    if (call && stat && call->starts_with("1 0x2 ") &&
+        stat->substr(stat->rfind(')')).starts_with(") S ")) {
+      return true;
+    }
+    Sleep10Ms();
+  }
+  return false;
+}
+
+TEST(BreakTest, CtrlCWhileTheErrorReportStallsLeavesTheReportAndItsStatus) {
+  // The stop has put everything right and let Ctrl+C be a request again
+  // before it reports: a console that stalls the report is no window in
+  // which Ctrl+C ends the run without it.
+  TempDir dir;
+  mkdir((dir / "out").c_str(), 0755);
+  WriteFile(dir / "dobbs.bat", std::string(32751, 'p'));
+  int report[2];
+  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+  // Full before the run starts.
+  ASSERT_EQ(fcntl(report[1], F_SETFL, O_NONBLOCK), 0);
+  const std::string block(65536, 'x');
+  std::size_t filled = 0;
+  for (ssize_t n; (n = write(report[1], block.data(), block.size())) > 0;) {
+    filled += static_cast<std::size_t>(n);
+  }
+  ASSERT_EQ(fcntl(report[1], F_SETFL, 0), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGINT, SIG_DFL);
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 ||
+        dup2(report[1], 2) < 0 || chdir(dir.path().c_str()) != 0) {
+      _exit(126);
+    }
+    execl(ZIRI_PATH, ZIRI_PATH, "out", "IM", "3", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(report[1]);
+  if (!BlockedWritingReport(child, 10)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(report[0]);
+    FAIL() << "ziri never blocked writing its report";
+  }
+  kill(child, SIGINT);
+  Sleep10Ms();
+  std::string got;
+  char buffer[65536];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) {
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(report[0]);
+  const int status = WaitWithin(child, 10);
+  ASSERT_GE(got.size(), filled);
+  EXPECT_EQ(got.substr(filled),
+            Report(15, 203,
+                   "IM: reading the hand-off line (dobbs.bat): longer than "
+                   "32,750 bytes"));
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 15);
+  EXPECT_EQ(dir.Entries("out"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -229,5 +229,34 @@ TEST(SharedDirectoryFailuresTest,
   EXPECT_EQ(dir.Entries("shared"), (std::vector<std::string>{"ZIRI.BAT"}));
 }
 
+TEST(SharedDirectoryFailuresTest,
+     BehindAnotherUsersLinkAFailedOpenIsToldAsTheLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  // zvic (60002) runs in its own directory, where zatk (60001) put a link
+  // to zatk's own 0600 hand-off file: zatk's file behind zatk's link may be
+  // read, but zvic cannot open it, and what lies behind the link is not
+  // told, not even as "Permission denied".
+  TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  const std::string work = dir / "work";
+  const std::string theirs = dir / "theirs";
+  mkdir(work.c_str(), 0755);
+  chown(work.c_str(), 60002, 60002);
+  mkdir(theirs.c_str(), 0755);
+  chown(theirs.c_str(), 60001, 60001);
+  WriteFile(theirs + "/dobbs.bat", "x 2400 y 7 /\r\n");
+  chown((theirs + "/dobbs.bat").c_str(), 60001, 60001);
+  chmod((theirs + "/dobbs.bat").c_str(), 0600);
+  symlink((theirs + "/dobbs.bat").c_str(), (work + "/dobbs.bat").c_str());
+  lchown((work + "/dobbs.bat").c_str(), 60001, 60001);
+  auto run =
+      RunZiri({".", "IM", "3"}, {.working_directory = work, .user = 60002});
+  EXPECT_EQ(run.err, Report(75, 202,
+                            "IM: opening the hand-off file (dobbs.bat): "
+                            "another user's link"));
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(dir.Entries("work"), std::vector<std::string>{"dobbs.bat"});
+}
+
 }  // namespace
 }  // namespace ziri

@@ -14,8 +14,8 @@ import subprocess
 from .fixtures import (AppendOnly, CallHolding, DeepHolds, DeepLinks, Dir,
                        File, HardLink, HeldAt, Holds, Inject, LinksTo, Lists,
                        Mounted, NoHidden, OverlayMounted, Symlink, UntypedFs,
-                       removed)
-from .harness import MOUNT_NS, OTHER, Kind, Row, Run, describe
+                       AsUser, put_in_place_in_its_namespace, removed)
+from .harness import MOUNT_NS, OTHER, OTHER2, Kind, Row, Run, describe
 from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, HANDOFF,
                       IM, NEW_BATCH, OLD, SHARE_IM, VICTIM, WITH_OLD,
                       cause_line)
@@ -86,6 +86,17 @@ OVERLAY = [Dir("ov"), Dir("ov/lower"), Dir("ov/lower/out"),
            HardLink("ov/lower/out/COPY.BAT", "ov/lower/out/ZIRI.BAT"),
            Dir("ov/upper"), Dir("ov/work"), Dir("ov/merged")]
 
+# zvic's (OTHER2) batch, which zatk (OTHER) may write, in zvic's directory
+# of an overlay's lower layer that zatk may not write: written in place.
+# zvic may put there a second name of root's file, which the overlay's
+# index keeps when the first write copies it up.
+OVERLAY_OTHERS = [Dir("ov"), Dir("ov/lower"), Dir("ov/lower/out", uid=OTHER2),
+                  File("ov/lower/out/ZIRI.BAT", OLD, 0o666, uid=OTHER2),
+                  Dir("ov/lower/keep"), File("ov/lower/keep/VICTIM", VICTIM,
+                                             0o666),
+                  HardLink("ov/lower/out/OTHER.BAT", "ov/lower/keep/VICTIM"),
+                  Dir("ov/upper"), Dir("ov/work"), Dir("ov/merged")]
+
 ROWS = [
     *[Row(f"an append-only OUTDIR, {how}", setup + [AppendOnly("out")], IM,
           0, b"", [Holds("out/ZIRI.BAT", BATCH, 0o644, 0, same_inode=old),
@@ -117,6 +128,21 @@ ROWS = [
         [Holds("ov/upper/out/ZIRI.BAT", BATCH),
          Holds("ov/lower/out/ZIRI.BAT", OLD, same_inode=True),
          Holds("ov/lower/out/COPY.BAT", OLD, same_inode=True), NoHidden()]),
+    # The copy that the open made up is judged again as the walk would
+    # judge it: a second name of root's in another user's directory may
+    # not be written through.
+    Row("another user's batch in an overlay swapped for a second name of "
+        "root's file at its open",
+        [Dir("work"), File("work/dobbs.bat", HANDOFF)] + OVERLAY_OTHERS
+        + [OverlayMounted("../ov", index=True), AsUser(OTHER),
+           HeldAt("openat", put_in_place_in_its_namespace(
+               "ov/merged/out/OTHER.BAT", "ov/merged/out/ZIRI.BAT"),
+               "ZIRI.BAT")],
+        ["../ov/merged/out", "IM", "3"], 75, DENIED_AT_OPEN,
+        [Holds("ov/upper/out/ZIRI.BAT", VICTIM),
+         Holds("ov/lower/keep/VICTIM", VICTIM, same_inode=True), NoHidden()],
+        cause=cause_line(BATCH_OPEN, "../ov/merged/out/ZIRI.BAT",
+                         "changed between the check and the open")),
     Row("a batch that is a single-file bind mount",
         WITH_OLD + [Dir("keep"), File("keep/BATCH.SRC", OLD),
                     Mounted("mount --bind ../keep/BATCH.SRC "

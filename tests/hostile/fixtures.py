@@ -505,11 +505,12 @@ class Mounted(Fixture):
 
 class OverlayMounted(Mounted):
     """The overlay of `base`/lower and `base`/upper on `base`/merged, in a
-    mount namespace of the run's own (no index, as a container's root)."""
+    mount namespace of the run's own (no index, as a container's root,
+    unless `index`)."""
     needs = (OVERLAY,)
 
-    def __init__(self, base):
-        super().__init__(system.overlay_mount(base))
+    def __init__(self, base, index=False):
+        super().__init__(system.overlay_mount(base, index))
 
 
 @dataclasses.dataclass
@@ -522,6 +523,10 @@ class AsUser(Fixture):
     needs = (OTHER_USER,)
 
     def wrapper(self, run):
+        # A strace inside writes its trace as that user.
+        with open(run.trace, "a"):
+            pass
+        os.chown(run.trace, self.uid, self.uid)
         return system.setpriv_as(self.uid, self.groups)
 
 
@@ -667,6 +672,16 @@ def put_in_place(source, target):
     """An act: another file, `source`, renamed over `target`."""
     def act(top, pid):
         os.rename(os.path.join(top, source), os.path.join(top, target))
+    return act
+
+
+def put_in_place_in_its_namespace(source, target):
+    """An act: `source` renamed over `target` in the mount namespace of the
+    run (what is mounted there alone)."""
+    def act(top, pid):
+        subprocess.run(["nsenter", "-t", str(pid), "-m", "mv",
+                        os.path.join(top, source), os.path.join(top, target)],
+                       check=True, env=system.ENV)
     return act
 
 

@@ -131,13 +131,14 @@ def in_mount_namespace(*mounts):
     return PRIVATE_MOUNT_NAMESPACE + ["sh", "-c", script, "sh"]
 
 
-def overlay_mount(base):
+def overlay_mount(base, index=False):
     """The shell command that mounts the overlay of `base`/lower and
-    `base`/upper on `base`/merged (no index, as a container's root)."""
+    `base`/upper on `base`/merged (no index, as a container's root; with
+    `index`, a copy made up keeps the other names of its lower file)."""
     q = shlex.quote
     return (f"mount -t overlay overlay -o lowerdir={q(base)}/lower,"
-            f"upperdir={q(base)}/upper,workdir={q(base)}/work "
-            f"{q(base)}/merged")
+            f"upperdir={q(base)}/upper,workdir={q(base)}/work"
+            f"{',index=on' if index else ''} {q(base)}/merged")
 
 
 # A line of `strace -f -o`: the call, its arguments and its result.

@@ -4,6 +4,7 @@
 #include "tests/support/run_capture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "host/process.h"
 
@@ -21,7 +22,11 @@ struct RunEnded {
 RunOutcome CaptureRun(const std::function<void()>& body) {
   RunOutcome outcome;
   host::SetProcessEndHookForTesting(ThrowRunEnded);
+  // The capture's file is opened again by its name to be read: under a
+  // test's umask of 0277 or 0777 it would be unreadable to anyone but root.
+  const mode_t umask_in_use = umask(077);
   ::testing::internal::CaptureStderr();
+  umask(umask_in_use);
   try {
     body();
   } catch (const RunEnded& ended) {
