@@ -18,7 +18,7 @@ Failure Failed(int err) { return Failure::OfErrno(err, Call::kWrite); }
 Failure InPlaceWriter::OpenNode(const WalkedName& target) {
   Result<host::UniqueFd> opened = OpenJudged(target, Access::kWrite);
   if (!opened.ok()) return opened.failure();
-  fd_ = opened.Take().Release();
+  fd_ = opened.Take();
   return {};
 }
 
@@ -29,54 +29,56 @@ Failure InPlaceWriter::Open(const WalkedName& target) {
 
 Failure InPlaceWriter::OpenNew(const WalkedName& target,
                                unsigned forbidden_mode) {
-  int err = host::CreateExclusive(target.dirfd(), target.name, 0666, &fd_);
+  int fd = -1;
+  int err = host::CreateExclusive(target.dirfd(), target.name, 0666, &fd);
   if (err == EEXIST) return Failure::Of(Refusal::kChanged);
   if (err != 0) return Failure::OfErrno(err, Call::kCreate);
+  fd_ = host::UniqueFd(fd);
   // The mode of any new batch: the umask's, with the owner write bit.
   host::FileInfo made;
-  if (err = host::FileStatus(fd_, &made); err != 0) return Failed(err);
+  if (err = host::FileStatus(fd, &made); err != 0) return Failed(err);
   const unsigned mode = (made.mode | 0200) & ~forbidden_mode;
   if (mode != made.mode) {
-    err = host::SetMode(fd_, mode);
+    err = host::SetMode(fd, mode);
     if (err != 0 && !KeepsNoModes(err)) return Failed(err);
   }
   return LockAndEmpty();
 }
 
 Failure InPlaceWriter::LockAndEmpty() {
-  if (int err = host::LockExclusive(fd_); err != 0) {
+  if (int err = host::LockExclusive(fd_.get()); err != 0) {
     if (err == EWOULDBLOCK) return Failure::Of(Refusal::kLocked);
     return Failed(err);
   }
-  if (int err = host::Duplicate(fd_, &keep_); err != 0) return Failed(err);
+  int keep = -1;
+  if (int err = host::Duplicate(fd_.get(), &keep); err != 0) {
+    return Failed(err);
+  }
+  keep_ = host::UniqueFd(keep);
   hold_.emplace();
-  if (int err = host::Truncate(fd_); err != 0) return Failed(err);
+  if (int err = host::Truncate(fd_.get()); err != 0) return Failed(err);
   return {};
 }
 
 Failure InPlaceWriter::CopyFrom(int source) {
-  if (int err = host::CopyContents(source, fd_); err != 0) return Failed(err);
+  if (int err = host::CopyContents(source, fd_.get()); err != 0)
+    return Failed(err);
   return {};
 }
 
 Failure InPlaceWriter::Commit() {
-  const int fd = fd_;
-  fd_ = -1;
-  if (int err = host::Close(fd); err != 0) return Failed(err);
-  if (keep_ >= 0) host::CloseDiscardingStatus(keep_);
-  keep_ = -1;
+  if (int err = host::Close(fd_.Release()); err != 0) return Failed(err);
+  if (keep_.get() >= 0) host::CloseDiscardingStatus(keep_.Release());
   hold_.reset();
   return {};
 }
 
 void InPlaceWriter::Cut() {
-  if (keep_ >= 0) {
-    host::TruncateDiscardingStatus(keep_);
-    host::CloseDiscardingStatus(keep_);
-    keep_ = -1;
+  if (keep_.get() >= 0) {
+    host::TruncateDiscardingStatus(keep_.get());
+    host::CloseDiscardingStatus(keep_.Release());
   }
-  if (fd_ >= 0) host::CloseDiscardingStatus(fd_);
-  fd_ = -1;
+  if (fd_.get() >= 0) host::CloseDiscardingStatus(fd_.Release());
   hold_.reset();
 }
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "host/fs.h"
 #include "host/signals.h"
 #include "safefile/failure.h"
 #include "safefile/name_walk.h"
@@ -17,12 +18,13 @@ namespace ziri {
 
 // One target written where it is. Valid to cut at every point: a file
 // emptied and not yet whole is cut to nothing, every descriptor closed;
-// once committed, a cut does nothing.
+// cut when destroyed uncommitted; once committed, a cut does nothing.
 class InPlaceWriter {
  public:
   constexpr InPlaceWriter() = default;
   InPlaceWriter(const InPlaceWriter&) = delete;
   InPlaceWriter& operator=(const InPlaceWriter&) = delete;
+  ~InPlaceWriter() { Cut(); }
 
   // Opens the FIFO or device `target` for writing where it is (see
   // OpenJudged): kGone where its name is gone since the walk, kChanged
@@ -44,7 +46,7 @@ class InPlaceWriter {
   Failure CopyFrom(int source);
 
   // The descriptor to write to; -1 when none is open.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Closes the target: it is whole once this close succeeds. On a failure
   // the file is still cut by Cut.
@@ -59,10 +61,10 @@ class InPlaceWriter {
   // off and empties it.
   Failure LockAndEmpty();
 
-  int fd_ = -1;
+  host::UniqueFd fd_;
   // A second descriptor that cuts the file to nothing when the run stops
   // before it is whole.
-  int keep_ = -1;
+  host::UniqueFd keep_;
   std::optional<host::SignalBlock> hold_;
 };
 

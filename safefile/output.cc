@@ -7,6 +7,8 @@ namespace ziri {
 
 Failure Output::Open(const WritePlan& plan) {
   way_ = plan.way;
+  in_place_allowed_ = plan.in_place_allowed;
+  forbidden_mode_ = plan.forbidden_mode;
   switch (plan.way) {
     case WriteWay::kNode:
       return in_place_.OpenNode(target_);
@@ -23,11 +25,11 @@ Failure Output::Open(const WritePlan& plan) {
     case Instead::kMakeByName:
       // The batch's own name, made and written as in place.
       way_ = WriteWay::kInPlace;
-      return in_place_.OpenNew(target_, plan.forbidden_mode);
+      return in_place_.OpenNew(target_, forbidden_mode_);
     case Instead::kWriteInPlace:
       // The directory takes no new entry, or the old owner cannot be set
       // back: the batch itself may still be written, as its owner would.
-      if (!plan.in_place_allowed) return failure;
+      if (!in_place_allowed_) return failure;
       way_ = WriteWay::kInPlace;
       return in_place_.Open(target_);
   }
@@ -35,7 +37,39 @@ Failure Output::Open(const WritePlan& plan) {
 }
 
 Failure Output::Commit() {
-  if (way_ == WriteWay::kReplace) return replacement_.Commit(in_place_);
+  if (way_ != WriteWay::kReplace) return in_place_.Commit();
+  const CommitOutcome outcome = replacement_.Commit();
+  switch (outcome.instead) {
+    case Instead::kNothing:
+      return outcome.failure;
+    case Instead::kMakeByName:
+      // Nothing can name the new file: the batch is made under its own
+      // name and filled from it, as in place.
+      return FinishInPlace(/*make=*/true);
+    case Instead::kWriteInPlace:
+      // Something is mounted on the batch: it is written where it is, where
+      // the plan lets it be.
+      if (!in_place_allowed_) return outcome.failure;
+      return FinishInPlace(/*make=*/false);
+  }
+  return outcome.failure;
+}
+
+Failure Output::FinishInPlace(bool make) {
+  Result<host::UniqueFd> bytes = replacement_.TakeBytes();
+  if (!bytes.ok()) return bytes.failure();
+  if (make) {
+    if (Failure failure = in_place_.OpenNew(target_, forbidden_mode_)) {
+      return failure;
+    }
+  } else if (Failure failure = in_place_.Open(target_)) {
+    // Its name gone since the walk: what is there now is not the batch.
+    return failure.refusal() == Refusal::kGone ? Failure::Of(Refusal::kChanged)
+                                               : failure;
+  }
+  if (Failure failure = in_place_.CopyFrom(bytes.value().get())) {
+    return failure;
+  }
   return in_place_.Commit();
 }
 

@@ -17,7 +17,8 @@ namespace ziri {
 // Valid to abandon at every point: a new file it made is removed (but for
 // a batch made by its own name in a directory that keeps its entries,
 // which stays, cut to nothing), a file it emptied is cut to nothing; once
-// committed, abandoning does nothing.
+// committed, abandoning does nothing. Destroyed unfinished, it abandons.
+// The one place that chooses another way where the plan's cannot be taken.
 class Output {
  public:
   Output() = default;
@@ -42,15 +43,25 @@ class Output {
     return way_ == WriteWay::kReplace ? replacement_.fd() : in_place_.fd();
   }
 
-  // Puts the file written in place of its target.
+  // Puts the file written in place of its target. Where the new file
+  // cannot be put there (nothing can name it as the target itself, or the
+  // target is a mount point), its bytes go into the target written in
+  // place, made by its name or, over a mount point, where the plan allows
+  // it.
   Failure Commit();
 
   // Undoes what an unfinished output left. Ignores failures.
   void Abandon();
 
  private:
+  // Writes the replacement's bytes into the target in place, made anew
+  // (`make`) or as it is.
+  Failure FinishInPlace(bool make);
+
   WalkedName target_;
   WriteWay way_ = WriteWay::kReplace;
+  bool in_place_allowed_ = false;
+  unsigned forbidden_mode_ = 0;
   Replacement replacement_;
   InPlaceWriter in_place_;
 };

@@ -731,5 +731,67 @@ TEST_F(OutputTest, RacesAndRefusalsOnTheFallbackWays) {
   }
 }
 
+// The descriptors this process holds.
+int OpenDescriptors() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (readdir(dir) != nullptr) ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+// A writer given up without its commit or an abandon, as a caller that
+// returns early would: its destructor discards a new file and cuts one
+// emptied in place, and no descriptor of it stays open.
+TEST_F(OutputTest, AWriterDestroyedUnfinishedLeavesNothingOpenOrHidden) {
+  for (const Way& way : kWays) {
+    if (way.copy_up) continue;  // The same writer as the way before it.
+    for (const bool old_batch : {true, false}) {
+      if (!(old_batch ? way.for_old : way.for_new)) continue;
+      SCOPED_TRACE(std::string(way.name) + (old_batch ? ", old" : ", new"));
+      const std::string batch = dir_ / "ZIRI.BAT";
+      unlink(batch.c_str());
+      if (old_batch) WriteFile(batch, "old");
+      g_calls = Calls{};
+      g_calls.refuse_unnamed = way.refuse_unnamed;
+      g_calls.refuse_naming = way.refuse_naming;
+      g_calls.busy_rename = way.busy_rename;
+      const int before = OpenDescriptors();
+      {
+        Output out;
+        ASSERT_FALSE(WalkDosName("ZIRI.BAT", &out.target(), true));
+        const host::FileInfo* directory = nullptr;
+        ASSERT_EQ(DirectoryStatus(out.target(), &directory), 0);
+        if (way.append_only) {
+          out.target().directory_info.attributes |= host::kAttributeAppend;
+        }
+        WritePlan plan;
+        ASSERT_FALSE(PlanWrite(out.target(), &plan));
+        ASSERT_FALSE(out.Open(plan));
+        ASSERT_EQ(host::WriteAll(out.fd(), "new"), 0);
+        EXPECT_GT(OpenDescriptors(), before);
+      }
+      EXPECT_EQ(OpenDescriptors(), before);
+      for (const std::string& entry : dir_.Entries()) {
+        EXPECT_FALSE(entry.starts_with(".ziri-")) << entry;
+      }
+      // Replaced: the old batch whole, or none; in place: cut to nothing
+      // (a batch made by its own name stays so, empty). Over a mount point
+      // the batch is written in place only at the commit.
+      const bool in_place =
+          (way.in_place && !way.busy_rename) ||
+          (!old_batch && way.append_only && way.refuse_unnamed);
+      if (in_place) {
+        EXPECT_EQ(ReadFile(batch), "");
+      } else if (old_batch) {
+        EXPECT_EQ(ReadFile(batch), "old");
+      } else {
+        EXPECT_EQ(ReadFile(batch), std::nullopt);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ziri

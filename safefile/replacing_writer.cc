@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "safefile/in_place_writer.h"
 #include "safefile/write_plan.h"
 
 namespace ziri {
@@ -94,10 +93,8 @@ void Replacement::Remove() {
 // batch is whole under its name, and a close on the local file systems
 // that make such files reports nothing that its writes did not.
 void Replacement::ForgetUnnamed() {
-  if (named_ || fd_ < 0) return;
-  const int fd = fd_;
-  fd_ = -1;
-  host::CloseDiscardingStatus(fd);
+  if (named_ || fd_.get() < 0) return;
+  host::CloseDiscardingStatus(fd_.Release());
 }
 
 // Copies the file without a name, which nothing can name here, to a new
@@ -107,7 +104,7 @@ int Replacement::NameByCopy() {
   int copy = -1;
   if (int err = CreateHidden(&copy); err != 0) return err;
   host::UniqueFd closer(copy);
-  if (int err = host::CopyContents(fd_, copy); err != 0) return err;
+  if (int err = host::CopyContents(fd_.get(), copy); err != 0) return err;
   if (int err = host::SetMode(copy, final_mode_);
       err != 0 && !KeepsNoModes(err)) {
     return err;
@@ -124,9 +121,7 @@ int Replacement::NameByCopy() {
   return host::Close(closer.Release());
 }
 
-// The rename was refused over a mount point: the bytes go into the target
-// itself, and the new file is removed.
-Failure Replacement::WriteOverMountPoint(InPlaceWriter& in_place) {
+Result<host::UniqueFd> Replacement::TakeBytes() {
   host::UniqueFd source;
   if (named_) {
     // Closed already: opened again by its hidden name, and it must be the
@@ -142,17 +137,11 @@ Failure Replacement::WriteOverMountPoint(InPlaceWriter& in_place) {
       return Failure::Of(Refusal::kChanged);
     }
   } else {
-    source = host::UniqueFd(fd_);
+    source = std::move(fd_);
   }
-  fd_ = -1;
   Remove();
   hold_.reset();
-  if (Failure failure = in_place.Open(*target_)) {
-    return failure.refusal() == Refusal::kGone ? Failure::Of(Refusal::kChanged)
-                                               : failure;
-  }
-  if (Failure failure = in_place.CopyFrom(source.get())) return failure;
-  return in_place.Commit();
+  return source;
 }
 
 Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
@@ -163,8 +152,6 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
   named_ = false;
   copy_identity_ = copy_identity;
   name_straight_ = plan.name_straight;
-  in_place_allowed_ = plan.in_place_allowed;
-  forbidden_mode_ = plan.forbidden_mode;
   int fd = -1;
   int err = host::CreateUnnamed(target.dirfd(), kNewFileMode, &fd);
   if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
@@ -180,7 +167,7 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
     return Failure::OfErrno(err, Call::kCreate);
   }
   if (err != 0) return FailedReplacing(err);
-  fd_ = fd;
+  fd_ = host::UniqueFd(fd);
 
   host::FileInfo& now = made_;
   if (err = host::FileStatus(fd, &now); err != 0) {
@@ -216,15 +203,13 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
   return {};
 }
 
-Failure Replacement::Commit(InPlaceWriter& in_place) {
-  const int fd = fd_;
+CommitOutcome Replacement::Commit() {
+  const int fd = fd_.get();
   if (named_) {
-    fd_ = -1;
+    host::UniqueFd closing(fd_.Release());
     int err = host::SetMode(fd, final_mode_);
-    if (err != 0 && !KeepsNoModes(err)) {
-      host::CloseDiscardingStatus(fd);
-      return FailedReplacing(err);
-    }
+    if (err != 0 && !KeepsNoModes(err)) return {FailedReplacing(err)};
+    closing.Release();
   }
   // Held until the commit ends, or until Discard has removed the new file.
   hold_.emplace();
@@ -232,20 +217,12 @@ Failure Replacement::Commit(InPlaceWriter& in_place) {
   if (!named_ && name_straight_) {
     // The batch itself, at once whole: nothing hidden to remove after.
     int err = host::NameUnnamedFile(fd, dirfd, target_->name);
-    if (err == EEXIST) return Failure::Of(Refusal::kChanged);
-    // Nothing can name it: the batch is made under its own name and
-    // filled from it, as in place.
+    if (err == EEXIST) return {Failure::Of(Refusal::kChanged)};
+    // Nothing can name it: the batch may be made under its own name.
     if (err == ENOENT) {
-      host::UniqueFd unnamed(fd);
-      fd_ = -1;
-      hold_.reset();
-      if (Failure failure = in_place.OpenNew(*target_, forbidden_mode_)) {
-        return failure;
-      }
-      if (Failure failure = in_place.CopyFrom(unnamed.get())) return failure;
-      return in_place.Commit();
+      return {Failure::OfErrno(err, Call::kCreate), Instead::kMakeByName};
     }
-    if (err != 0) return FailedReplacing(err);
+    if (err != 0) return {FailedReplacing(err)};
     ForgetUnnamed();
     hold_.reset();
     return {};
@@ -256,16 +233,14 @@ Failure Replacement::Commit(InPlaceWriter& in_place) {
     });
     // Nothing here can name a descriptor: a named copy takes its place.
     if (err == ENOENT) err = NameByCopy();
-    if (err != 0) return FailedReplacing(err);
+    if (err != 0) return {FailedReplacing(err)};
   } else if (int err = host::Close(fd); err != 0) {
-    return FailedReplacing(err);
+    return {FailedReplacing(err)};
   }
   int err = host::Rename(dirfd, hidden_, target_->name);
-  if (err == EBUSY && in_place_allowed_) {
-    // Something is mounted on the batch: it is written where it is.
-    return WriteOverMountPoint(in_place);
-  }
-  if (err != 0) return FailedReplacing(err);
+  // Something is mounted on the batch: it may be written where it is.
+  if (err == EBUSY) return {FailedReplacing(err), Instead::kWriteInPlace};
+  if (err != 0) return {FailedReplacing(err)};
   host::DisarmTemporaryFile();
   hidden_.clear();
   ForgetUnnamed();
@@ -274,8 +249,7 @@ Failure Replacement::Commit(InPlaceWriter& in_place) {
 }
 
 void Replacement::Discard() {
-  if (fd_ >= 0) host::CloseDiscardingStatus(fd_);
-  fd_ = -1;
+  if (fd_.get() >= 0) host::CloseDiscardingStatus(fd_.Release());
   Remove();
   hold_.reset();
 }

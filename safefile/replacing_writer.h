@@ -12,33 +12,46 @@
 #include <string>
 
 #include "host/fs.h"
+#include "host/signals.h"
 #include "safefile/failure.h"
-#include "safefile/in_place_writer.h"
+#include "safefile/name_walk.h"
+#include "safefile/result.h"
 #include "safefile/write_plan.h"
 
 namespace ziri {
 
-// What may be done where the new file cannot be made.
+// What may be done where the new file cannot be made or put in place.
 enum class Instead {
   kNothing,
   // The directory takes no new entry (EACCES, EPERM), or the old owner
-  // cannot be given to the new file (EPERM; the new file is gone again):
-  // the target itself may be written in place, as its owner would.
+  // cannot be given to the new file (EPERM; the new file is gone again),
+  // or the rename is refused as the target is a mount point (EBUSY): the
+  // target itself may be written in place, as its owner would.
   kWriteInPlace,
   // A file to be named as the target itself cannot be made without a name
-  // (nothing was made): the target may be made by its own name.
+  // (nothing was made), or nothing can name the one made: the target may
+  // be made by its own name.
   kMakeByName,
+};
+
+// How a commit ended: done, failed, or not done, with what may be done
+// instead (the failure then says why it was not done).
+struct [[nodiscard]] CommitOutcome {
+  Failure failure;
+  Instead instead = Instead::kNothing;
 };
 
 // One replacement: a new file made in the target's directory, written,
 // then committed to the target's name, or discarded. Valid to discard at
-// every point (the new file is removed, its descriptor closed); once
-// committed, a discard does nothing. `target` must outlive it.
+// every point (the new file is removed, its descriptor closed), and
+// discarded when destroyed uncommitted; once committed, a discard does
+// nothing. `target` must outlive it.
 class Replacement {
  public:
   Replacement() = default;
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() { Discard(); }
 
   // Makes the new file for `target`: without a name where the file system
   // allows it, else under a hidden name of random letters, created 0600
@@ -51,20 +64,26 @@ class Replacement {
                  Instead* instead);
 
   // The descriptor to write to; -1 when none is open.
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Names the new file (when it has no name yet), closes it and renames it
   // over the target, with every signal held off from the naming to the
   // rename. A file without a name that nothing can name (no capability to
   // name a descriptor, no /proc) is copied to a named hidden file first;
   // one to be named as the target itself is named so, and nothing is
-  // renamed (where nothing can name it, it is made under the target's own
-  // name through `in_place`); where the rename is refused as the target is
-  // a mount point, the target is written through `in_place` instead, if
-  // the plan allows it. A file without a name is closed only once it is in
-  // place, its hidden name forgotten first, and that close cannot fail. On
-  // a failure Discard removes what is left, and `in_place` is to be cut.
-  Failure Commit(InPlaceWriter& in_place);
+  // renamed. A file without a name is closed only once it is in place, its
+  // hidden name forgotten first, and that close cannot fail. Where the
+  // file to be named as the target cannot be named (kMakeByName), or the
+  // rename is refused as the target is a mount point (kWriteInPlace), the
+  // outcome says so and the new file is left as it is, for TakeBytes. On a
+  // failure Discard removes what is left.
+  CommitOutcome Commit();
+
+  // After a commit that left something to do instead: the new file's
+  // bytes, open to be read (a hidden named file opened again by its name,
+  // and kChanged where it is not the file made), with the new file given
+  // up (its hidden name removed, the signals let through).
+  Result<host::UniqueFd> TakeBytes();
 
   // Removes the new file that was not put in place and closes it, then
   // lets the signals through. Ignores failures.
@@ -77,10 +96,9 @@ class Replacement {
   void Remove();
   void ForgetUnnamed();
   int NameByCopy();
-  Failure WriteOverMountPoint(InPlaceWriter& in_place);
 
   const WalkedName* target_ = nullptr;
-  int fd_ = -1;
+  host::UniqueFd fd_;
   // The new file's hidden name in the target's directory, once it has one;
   // renamed over the target at the commit.
   std::string hidden_;
@@ -93,10 +111,6 @@ class Replacement {
   // Named as the target itself (a directory that keeps its entries):
   // nothing hidden, nothing renamed.
   bool name_straight_ = false;
-  // Where the rename is refused (EBUSY: a mount point), the target itself
-  // may be written instead.
-  bool in_place_allowed_ = false;
-  unsigned forbidden_mode_ = 0;
   // Signals held off while the new file is named, closed and renamed.
   std::optional<host::SignalBlock> hold_;
 };
