@@ -322,6 +322,27 @@ void WriteLine(Format format) {
 
 }  // namespace
 
+bool AnyShellByteInLong(std::string_view text) {
+  // Sixteen bytes compared at once: each comparison gives 0xff where it
+  // holds.
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  Bytes hits = {};
+  std::size_t at = 0;
+  for (; at + sizeof(Bytes) <= text.size(); at += sizeof(Bytes)) {
+    Bytes c;
+    std::memcpy(&c, text.data() + at, sizeof c);
+    hits |= (Bytes)((c < 0x20) | (c == 0x7f) | (c == '|') | (c == '<') |
+                    (c == '>') | (c == '%'));
+  }
+  for (std::size_t i = 0; i < sizeof hits; ++i) {
+    if (hits[i] != 0) return true;
+  }
+  for (; at < text.size(); ++at) {
+    if (IsShellByte(static_cast<unsigned char>(text[at]), false)) return true;
+  }
+  return false;
+}
+
 void NoteOtherRateMode() {
   g_run_notes.rate_mode_other = true;
   g_run_notes.other_warning_due = true;

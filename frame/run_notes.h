@@ -46,14 +46,30 @@ struct BatchFieldNote {
 // Bytes that the DOS shell acts on in a batch line: "|", "<", ">", "%",
 // and the control bytes, which the batch would carry raw; also "," where
 // `comma` (a connect rate's number stops there).
+constexpr bool IsShellByte(unsigned char c, bool comma) {
+  return c < 0x20 || c == 0x7f || c == '|' || c == '<' || c == '>' ||
+         c == '%' || (comma && c == ',');
+}
+
+// Whether a text holds such a byte (the comma aside): a long one (a
+// pass-through field may be 32,000 bytes) sixteen bytes at a time, out of
+// line.
+bool AnyShellByteInLong(std::string_view text);
+
+// The same by a table, byte by byte for a short text.
 struct BatchBytes {
+  static constexpr std::size_t kLong = 64;
+  bool comma;
   bool marked[256] = {};
-  constexpr explicit BatchBytes(bool comma) {
-    for (int c = 0; c < 0x20; ++c) marked[c] = true;
-    marked[0x7f] = marked['|'] = marked['<'] = marked['>'] = marked['%'] = true;
-    marked[','] = comma;
+  constexpr explicit BatchBytes(bool with_comma) : comma(with_comma) {
+    for (int c = 0; c < 256; ++c) marked[c] = IsShellByte(c, comma);
   }
   constexpr bool Any(std::string_view text) const {
+    if (!comma && text.size() >= kLong) return AnyShellByteInLong(text);
+    return AnyShort(text);
+  }
+  // Byte by byte whatever the length, for a text that is short as a rule.
+  constexpr bool AnyShort(std::string_view text) const {
     for (unsigned char c : text) {
       if (marked[c]) return true;
     }
@@ -100,7 +116,8 @@ inline void NoteArguments(int argc, const char* const* argv) {
 inline void NoteArgumentsKept(bool kept) { g_run_notes.arguments_kept = kept; }
 
 // Notes the rate mode as given: one that is not 3, 4 or empty maps
-// nothing. Inline, as most runs give 3 or 4.
+// nothing. Called where the mode is found not to be 3; inline, as most
+// such runs give 4.
 void NoteOtherRateMode();
 inline void NoteRateMode(std::string_view mode) {
   if (!mode.empty() &&
@@ -117,7 +134,7 @@ inline void NoteRateMode(std::string_view mode) {
 void NoteOtherConnectRate(std::string_view field, bool present, int number);
 inline void NoteConnectRate(std::string_view field, bool present, int number) {
   if (present && !field.empty() && field[0] >= '0' && field[0] <= '9' &&
-      !kShellOrCommaBytes.Any(field)) {
+      !kShellOrCommaBytes.AnyShort(field)) {
     g_run_notes.rate = RateAsRead::kNumber;
     return;
   }

@@ -155,17 +155,6 @@ void NoteWalkedName(const WalkedName& walked) {
       told.component.empty()) {
     Stop(failure, location);
   }
-  std::string missing = walked.path;
-  if (!missing.empty() && missing.back() != '/') missing.push_back('/');
-  // A component of the name as the command typed it (the rules only
-  // upper-cased it), as far as the name shown holds it.
-  const std::string_view given(g_front.shown, g_front.shown_length);
-  if (told.link_target.empty() &&
-      told.at + told.component.size() <= given.size()) {
-    missing += given.substr(told.at, told.component.size());
-  } else {
-    missing += told.component;
-  }
   char cause[kMaxCauseLine];
   std::size_t at = 0;
   auto put_quoted = [&](std::string_view text) {
@@ -173,14 +162,25 @@ void NoteWalkedName(const WalkedName& walked) {
     PutLineEscaped(cause, &at, text.substr(0, kMaxNameShown));
     PutLineText(cause, &at, "'");
   };
+  const std::size_t end = told.at + told.component.size();
   if (told.link_target.empty()) {
+    // The path before it as resolved, then the component as the command
+    // typed it (the rules only upper-cased it), as far as the name shown
+    // holds it.
+    std::string missing = walked.path;
+    if (!missing.empty() && missing.back() != '/') missing.push_back('/');
+    const std::string_view given(g_front.shown, g_front.shown_length);
+    missing += end <= given.size()
+                   ? given.substr(told.at, told.component.size())
+                   : std::string_view(told.component);
     put_quoted(missing);
     PutLineText(cause, &at, " does not exist (ziri makes no directories)");
   } else {
+    // The target up to the component, as the link spells it.
     PutLineText(cause, &at, "a symbolic link to ");
     put_quoted(told.link_target);
     PutLineText(cause, &at, ", which does not exist (");
-    put_quoted(missing);
+    put_quoted(std::string_view(told.link_target).substr(0, end));
     PutLineText(cause, &at, " is missing)");
   }
   StopDetail detail;

@@ -125,7 +125,6 @@ Text HandleMailer(const MailerProfile& profile, const Text& rate_mode,
   const Text& pass_through = fields[profile.pass_through_position];
   const Text& marker = fields[profile.marker_position];
 
-  NoteRateMode(rate_mode);
   NormaliseRate(rate_mode, connect_rate);
   NoteBatchFields(connect_rate, profile.rate_position, pass_through,
                   profile.pass_through_position);

@@ -146,7 +146,10 @@ Failure Walker::FailAsMissing(std::string_view component) const {
       missing_->at = component.data() - missing_->name.data();
     }
     for (const std::string& target : link_texts_) {
-      if (holds(target)) missing_->link_target = target;
+      if (holds(target)) {
+        missing_->link_target = target;
+        missing_->at = component.data() - target.data();
+      }
     }
   }
   return FailWithErrno(ENOENT);

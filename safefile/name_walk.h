@@ -48,9 +48,10 @@ struct WalkedName {
 
 // Where a walk failed with ENOENT at a directory on the way that does not
 // exist, no other user's link followed, for messages: that component as
-// spelt, and the target of the link that spelt it, or where the name walked
-// did, its offset there. The walk's `directory` then holds the directory it
-// was looked for in, its `path` that directory's path.
+// spelt, the target of the link that spelt it (none where the name walked
+// did), and its offset in that target or name. The walk's `directory` then
+// holds the directory it was looked for in, its `path` that directory's
+// path.
 struct MissingOnTheWay {
   std::string_view name;  // The name walked, while it is walked.
   std::string component;  // Empty where the walk did not fail so.

@@ -255,6 +255,35 @@ TEST(LaunchBatchTest, FieldsTheDosShellActsOnAreWrittenAndWarnedOf) {
       {"IM", "4", "BBS 2400 60 1 /|x\r\n", "WILDCAT /B 2400MNP 1"},
   };
   for (const auto& job : jobs) ExpectJob(job);
+
+  // A long field is looked at many bytes at a time: the byte is found
+  // wherever it stands, first, last or between, and a clean one is quiet.
+  const std::string p100(100, 'p');
+  const std::string p199(199, 'p');
+  const Job long_fields[] = {
+      {"IM", "4", "BBS 2400 60 " + p100 + " /\r\n", "WILDCAT /B 2400 " + p100},
+      {"IM", "4", "BBS 2400 60 |" + p100 + " /\r\n", "WILDCAT /B 2400 |" + p100,
+       ShellActsOn(4, "|" + p100, "|", kPipe)},
+      {"IM", "4", "BBS 2400 60 " + p100 + "% /\r\n",
+       "WILDCAT /B 2400 " + p100 + "%",
+       ShellActsOn(4, p100 + "%", "%", kVariable)},
+      {"IM", "4", "BBS 2400 60 " + p100.substr(0, 40) + ">" + p100 + " /\r\n",
+       "WILDCAT /B 2400 " + p100.substr(0, 40) + ">" + p100,
+       ShellActsOn(4, (p100.substr(0, 40) + ">" + p100).substr(0, 200), ">",
+                   kRedirection)},
+      {"IM", "4",
+       "BBS 2400 60 " + p100.substr(0, 20) + "\x1f" + p100 + " /\r\n",
+       "WILDCAT /B 2400 " + p100.substr(0, 20) + "\x1f" + p100,
+       ShellActsOn(4, p100.substr(0, 20) + "\\x1f" + p100, "\\x1f", kControl)},
+      {"IM", "4", "BBS 2400 60 p\x7f" + p100 + " /\r\n",
+       "WILDCAT /B 2400 p\x7f" + p100,
+       ShellActsOn(4, "p\\x7f" + p100, "\\x7f", kControl)},
+      // Past the 200 bytes shown, and a byte a cut name would not show.
+      {"IM", "4", "BBS 2400 60 " + p199 + "p\x7f /\r\n",
+       "WILDCAT /B 2400 " + p199 + "p\x7f",
+       ShellActsOn(4, p199 + "p", "\\x7f", kControl)},
+  };
+  for (const auto& job : long_fields) ExpectJob(job);
 }
 
 TEST(LaunchBatchTest, A300ByteLaunchLineIsWrittenWhole) {
