@@ -150,6 +150,9 @@ TEST(LaunchBatchTest, RateMode3NormalisesTheRate) {
       {"&H7FFF", "38400", ReadAs("&H7FFF", "32767")},
       {"&h10", "&h10", ReadAs("&h10", "16")},
       {".5", ".5", ReadAs(".5", "0.5")},
+      {"&HFFFF", "&HFFFF", ReadAs("&HFFFF", "-1")},  // Signed 16 bits.
+      {"+1E30", "38400", ReadAs("+1E30", "1E30")},
+      {"+0.1234567", "+0.1234567", ReadAs("+0.1234567", "0.123457")},
       {"&H", "&H", NotANumber("&H")},
       {"&8", "&8", NotANumber("&8")},
       {"-x", "-x", NotANumber("-x")},
