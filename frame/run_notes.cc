@@ -225,10 +225,11 @@ bool HasLeadingNumber(std::string_view text) {
       }
     }
     if (at >= text.size()) return false;
-    const char c = static_cast<char>(text[at] | 0x20);
-    const unsigned digit = c >= '0' && c <= '9'   ? c - '0'
-                           : c >= 'a' && c <= 'z' ? c - 'a' + 10
-                                                  : base;
+    const auto c = static_cast<unsigned char>(text[at]);
+    const unsigned letter = c | 0x20;  // A to Z as a to z.
+    const unsigned digit = c >= '0' && c <= '9'             ? c - '0'
+                           : letter >= 'a' && letter <= 'z' ? letter - 'a' + 10
+                                                            : base;
     return digit < base;
   }
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;

@@ -155,6 +155,8 @@ TEST(LaunchBatchTest, RateMode3NormalisesTheRate) {
       {"+0.1234567", "+0.1234567", ReadAs("+0.1234567", "0.123457")},
       {"&H", "&H", NotANumber("&H")},
       {"&8", "&8", NotANumber("&8")},
+      {"&H\x10", "&H\x10",
+       NotANumber("&H\\x10") + ShellActsOn(2, "&H\\x10", "\\x10", kControl)},
       {"-x", "-x", NotANumber("-x")},
   };
   for (const auto& r : rates) {
