@@ -11,6 +11,7 @@
 #include "entry/main_program.h"
 #include "frame/failure_detail.h"
 #include "frame/run_end.h"
+#include "frame/run_notes.h"
 #include "handoff/mailer.h"
 #include "host/console.h"
 #include "host/signals.h"
@@ -21,10 +22,11 @@
 
 namespace {
 
-// The usage text around the keyword list, which is that of the profile
-// table.
+// The usage text after its first line (kUsageLine, which also stands where
+// no keyword was given), around the keyword list, which is that of the
+// profile table.
 constexpr std::string_view kUsageHead =
-    "Usage: ziri OUTDIR KEYWORD [RATEMODE [SUFFIX]]\n"
+    "\n"
     "       ziri --help | -h | --version\n"
     "\n"
     "Reads the first line of the mailer's hand-off file (dobbs.bat, or\n"
@@ -46,6 +48,7 @@ constexpr std::string_view kUsageTail =
 // listed as "A, B or C".
 template <typename Put>
 constexpr void PutUsage(Put put) {
+  put(ziri::kUsageLine);
   put(kUsageHead);
   put(ziri::MailerKeywordList());
   put(kUsageTail);

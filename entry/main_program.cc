@@ -61,7 +61,7 @@ void RunMainProgram(int argc, const char* const* argv) {
   Beep();
   ActOnBreakRequest();
   WriteConsoleLine("No valid mailer specified");
-  WriteKeywordNotes(MailerKeywordList());
+  WriteKeywordNotes(MailerKeywordList(), IsMailerKeyword);
   WriteConsoleLine("Try 'ziri --help'.");
   EndRunWithStatus(kExitNoValidMailer);
 }

@@ -10,7 +10,9 @@
 namespace ziri {
 namespace {
 
-constexpr std::size_t kMaxCause = 200;
+// A cause may show names, each escaped and cut as the line's own: it is
+// cut only where the line is.
+constexpr std::size_t kMaxCause = kMaxCauseLine;
 
 // What an error number means where no step said more.
 std::string_view MeaningOf(ErrorNumber error) {
@@ -62,9 +64,52 @@ void Put(char* out, std::size_t* at, std::string_view text) {
   *at += n;
 }
 
+// The length of the valid UTF-8 sequence of two or more bytes at the
+// start of `text`; 0 where there is none.
+std::size_t Utf8Length(std::string_view text) {
+  auto byte = [&](std::size_t i) {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+  };
+  const unsigned lead = byte(0);
+  std::size_t length;
+  unsigned low = 0x80, high = 0xbf;  // The second byte's range.
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+  }
+  return length;
+}
+
+// Shows `text` with the bytes a terminal acts on escaped: those below 0x20,
+// 0x7f, and the C1 controls 0x80 to 0x9f, alone or as UTF-8 (0xc2 before
+// one). Valid UTF-8 of every other character stays as it is.
 void PutEscaped(char* out, std::size_t* at, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  for (unsigned char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool c1_pair = c == 0xc2 && i + 1 < text.size() &&
+                         static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                         static_cast<unsigned char>(text[i + 1]) <= 0x9f;
+    if (c >= 0x80 && !c1_pair) {
+      if (const std::size_t length = Utf8Length(text.substr(i)); length > 0) {
+        Put(out, at, text.substr(i, length));
+        i += length - 1;
+        continue;
+      }
+    }
     char escaped[4] = {'\\', 0, 0, 0};
     std::size_t n = 2;
     if (c == '\n') {
@@ -73,7 +118,7 @@ void PutEscaped(char* out, std::size_t* at, std::string_view text) {
       escaped[1] = 't';
     } else if (c == '\r') {
       escaped[1] = 'r';
-    } else if (c < 0x20 || c == 0x7f) {
+    } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c1_pair) {
       escaped[1] = 'x';
       escaped[2] = kHex[c >> 4];
       escaped[3] = kHex[c & 0xf];

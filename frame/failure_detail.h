@@ -21,9 +21,11 @@ inline constexpr std::size_t kMaxCauseLine = 1024;
 
 // Writes the line for a report of `error` at `location` about `name` (none
 // when empty) into `out`, which holds kMaxCauseLine bytes, and returns its
-// length. Bytes of the name below 0x20 and 0x7f are shown escaped (\n, \t,
-// \r, \xHH), so that a name can neither forge a line nor send terminal
-// controls; only its first kMaxNameShown bytes are shown. Without a
+// length. Bytes of the name below 0x20, 0x7f and the C1 controls 0x80 to
+// 0x9f, alone or after 0xc2 (their UTF-8 form, both bytes), are shown
+// escaped (\n, \t, \r, \xHH), so that a name can neither forge a line nor
+// send terminal controls; valid UTF-8 of other characters is shown as it
+// is. Only its first kMaxNameShown bytes are shown. Without a
 // `cause` the error number's meaning stands in.
 std::size_t FormatCauseLine(ErrorNumber error, Location location,
                             std::string_view name, std::string_view cause,

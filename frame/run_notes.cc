@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "frame/failure_detail.h"
+#include "frame/number.h"
 #include "host/console.h"
 
 namespace ziri {
@@ -103,7 +105,7 @@ void PutQuoted(char* out, std::size_t* at, std::string_view text) {
   PutLineText(out, at, "'");
 }
 
-void PutNumber(char* out, std::size_t* at, int number) {
+void PutNumber(char* out, std::size_t* at, long long number) {
   char digits[16];
   auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   PutLineText(out, at, std::string_view(digits, end - digits));
@@ -182,7 +184,137 @@ void PutRateModeAndBatch(char* out, std::size_t* at, const Shape& shape) {
   PutLineText(out, at, ".BAT");
 }
 
-void WriteLine(std::size_t (*format)(char*)) {
+bool IsDigit(std::string_view text, std::size_t at) {
+  return at < text.size() && text[at] >= '0' && text[at] <= '9';
+}
+
+// Where the number grammar (number.h) starts reading `text`: past blanks,
+// tabs and LFs.
+std::size_t NumberStart(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
+    ++at;
+  }
+  return at;
+}
+
+// True when the grammar finds digits at the start of `text`: a decimal
+// number, or after "&" (with H, O, Q or B) a digit of its base.
+bool HasLeadingNumber(std::string_view text) {
+  std::size_t at = NumberStart(text);
+  if (at < text.size() && text[at] == '&') {
+    ++at;
+    unsigned base = 8;
+    if (at < text.size()) {
+      switch (text[at] | 0x20) {
+        case 'h':
+          base = 16;
+          ++at;
+          break;
+        case 'o':
+        case 'q':
+          ++at;
+          break;
+        case 'b':
+          base = 2;
+          ++at;
+          break;
+        default:
+          break;
+      }
+    }
+    if (at >= text.size()) return false;
+    const auto c = static_cast<unsigned char>(text[at]);
+    const unsigned letter = c | 0x20;  // A to Z as a to z.
+    const unsigned digit = c >= '0' && c <= '9'             ? c - '0'
+                           : letter >= 'a' && letter <= 'z' ? letter - 'a' + 10
+                                                            : base;
+    return digit < base;
+  }
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  if (at < text.size() && text[at] == '.') ++at;
+  return IsDigit(text, at);
+}
+
+// True when the grammar's decimal number at the start of `text` stops at a
+// comma between two digits, as "14,400" is read as 14.
+bool NumberStopsAtComma(std::string_view text) {
+  std::size_t at = NumberStart(text);
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  bool seen_point = false;
+  for (; at < text.size(); ++at) {
+    if (text[at] == '.' && !seen_point) {
+      seen_point = true;
+    } else if (!IsDigit(text, at)) {
+      break;
+    }
+  }
+  return at > 0 && at < text.size() && text[at] == ',' &&
+         IsDigit(text, at - 1) && IsDigit(text, at + 1);
+}
+
+// `value` as the grammar read it: a whole number in digits, else with up
+// to six decimals, times a power of ten ("E") where it is very large or
+// small.
+void PutValue(char* out, std::size_t* at, long double value) {
+  if (value < 0) {
+    PutLineText(out, at, "-");
+    value = -value;
+  }
+  int exponent = 0;
+  if (value != 0 && (value >= 1e18L || value < 1e-4L)) {
+    exponent = static_cast<int>(std::floor(std::log10(value)));
+    value /= std::pow(10.0L, static_cast<long double>(exponent));
+    if (value >= 10) {
+      value /= 10;
+      ++exponent;
+    }
+  }
+  constexpr long long kMillionth = 1000000;
+  auto whole = static_cast<long long>(std::floor(value));
+  auto fraction =
+      static_cast<long long>(std::round((value - whole) * kMillionth));
+  if (fraction == kMillionth) {
+    ++whole;
+    fraction = 0;
+  }
+  PutNumber(out, at, whole);
+  if (fraction > 0) {
+    char decimals[7] = {};
+    int length = 6;
+    for (int i = 5; i >= 0; --i, fraction /= 10) {
+      decimals[i] = static_cast<char>('0' + fraction % 10);
+    }
+    while (decimals[length - 1] == '0') --length;
+    PutLineText(out, at, ".");
+    PutLineText(out, at, std::string_view(decimals, length));
+  }
+  if (exponent != 0) {
+    PutLineText(out, at, "E");
+    PutNumber(out, at, exponent);
+  }
+}
+
+// What the DOS shell running the batch makes of `byte` (one of
+// kShellBytes).
+std::string_view ShellMeaning(char byte) {
+  switch (byte) {
+    case '|':
+      return ", which the DOS shell running the batch takes as a pipe";
+    case '<':
+    case '>':
+      return ", which the DOS shell running the batch takes as a redirection";
+    case '%':
+      return ", which the DOS shell running the batch takes as the start of "
+             "a variable";
+    default:
+      return ", a control byte that the batch carries raw";
+  }
+}
+
+template <typename Format>
+void WriteLine(Format format) {
   char line[kMaxCauseLine];
   if (std::size_t length = format(line); length > 0) {
     host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
@@ -190,6 +322,45 @@ void WriteLine(std::size_t (*format)(char*)) {
 }
 
 }  // namespace
+
+bool AnyShellByteInLong(std::string_view text) {
+  // Sixteen bytes compared at once: each comparison gives 0xff where it
+  // holds.
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  Bytes hits = {};
+  std::size_t at = 0;
+  for (; at + sizeof(Bytes) <= text.size(); at += sizeof(Bytes)) {
+    Bytes c;
+    std::memcpy(&c, text.data() + at, sizeof c);
+    hits |= (Bytes)((c < 0x20) | (c == 0x7f) | (c == '|') | (c == '<') |
+                    (c == '>') | (c == '%'));
+  }
+  for (std::size_t i = 0; i < sizeof hits; ++i) {
+    if (hits[i] != 0) return true;
+  }
+  for (; at < text.size(); ++at) {
+    if (IsShellByte(static_cast<unsigned char>(text[at]), false)) return true;
+  }
+  return false;
+}
+
+void NoteOtherRateMode() {
+  g_run_notes.rate_mode_other = true;
+  g_run_notes.other_warning_due = true;
+}
+
+void NoteBatchField(int slot, std::string_view text, int field) {
+  for (char c : text) {
+    if (!kShellBytes.marked[static_cast<unsigned char>(c)]) continue;
+    BatchFieldNote& note = g_run_notes.batch_fields[slot];
+    note.field = field;
+    note.byte = c;
+    note.length = std::min(text.size(), kMaxNameShown);
+    std::memcpy(note.text, text.data(), note.length);
+    g_run_notes.other_warning_due = true;
+    return;
+  }
+}
 
 void NoteOtherConnectRate(std::string_view field, bool present, int number) {
   g_run_notes.rate = present ? RateAsRead::kOther : RateAsRead::kMissing;
@@ -203,7 +374,7 @@ std::size_t FormatKeywordNote(std::string_view keywords, char* out) {
   const Shape shape = ShapeOfArguments();
   std::size_t at = 0;
   if (shape.source[2] == 0) {
-    PutLineText(out, &at, "ziri: no mailer keyword given");
+    PutLineText(out, &at, kUsageLine);
   } else {
     PutLineText(out, &at, "ziri: unknown mailer keyword ");
     PutQuoted(out, &at, shape.field[2]);
@@ -211,6 +382,21 @@ std::size_t FormatKeywordNote(std::string_view keywords, char* out) {
     PutLineText(out, &at, keywords);
     PutLineText(out, &at, ")");
   }
+  return EndMessageLine(out, at);
+}
+
+std::size_t FormatKeywordFirstNote(bool (*is_keyword)(std::string_view),
+                                   char* out) {
+  if (g_run_notes.arguments == nullptr) return 0;
+  const Shape shape = ShapeOfArguments();
+  // Typed first: not moved there by an empty argument.
+  if (shape.source[1] != 1 || !is_keyword(shape.field[1])) return 0;
+  std::size_t at = 0;
+  PutLineText(out, &at, "ziri: ");
+  PutQuoted(out, &at, shape.field[1]);
+  PutLineText(out, &at,
+              ", given first, is a mailer keyword: OUTDIR comes first, then "
+              "KEYWORD");
   return EndMessageLine(out, at);
 }
 
@@ -249,19 +435,52 @@ std::size_t FormatOptionNote(char* out) {
   return EndMessageLine(out, at);
 }
 
+namespace {
+
+// A rate mode or suffix from a later argument than its own: the fields
+// before it are fewer than the arguments, so one of these became none.
+bool FieldsMovedLeft(const Shape& shape) {
+  return (shape.source[3] > 3 && !shape.field[3].empty()) ||
+         (shape.source[4] > 4 && !shape.field[4].empty());
+}
+
+// The split argument that the argument warning names with the fields it
+// dropped; 0 where that warning says nothing of them.
+int SplitThatDropped(const Shape& shape) {
+  if (FieldsMovedLeft(shape) || shape.source[5] == 0) return 0;
+  return FirstSplitArgument(shape);
+}
+
+// The fields from the fifth on, joined by one blank each, into `text`
+// (kMaxNameShown bytes) as far as they fit; returns the length.
+std::size_t FieldsLeftOut(char* text) {
+  std::size_t length = 0;
+  int count = 0;
+  for (int number = 1; number <= g_run_notes.argument_count; ++number) {
+    ForEachField(Argument(number), [&](std::string_view field) {
+      if (++count <= kCommandFields) return;
+      if (count > kCommandFields + 1 && length < kMaxNameShown) {
+        text[length++] = kBlank;
+      }
+      const std::size_t n = std::min(field.size(), kMaxNameShown - length);
+      std::memcpy(text + length, field.data(), n);
+      length += n;
+    });
+  }
+  return length;
+}
+
+}  // namespace
+
 std::size_t FormatArgumentWarning(char* out) {
   if (g_run_notes.arguments == nullptr || g_run_notes.arguments_kept) return 0;
   const Shape shape = ShapeOfArguments();
   std::size_t at = 0;
   PutLineText(out, &at, "ziri: warning: ");
-  // A rate mode or suffix from a later argument than its own: the fields
-  // before it are fewer than the arguments, so one of these became none.
-  if ((shape.source[3] > 3 && !shape.field[3].empty()) ||
-      (shape.source[4] > 4 && !shape.field[4].empty())) {
+  if (FieldsMovedLeft(shape)) {
     PutEmptyArgument(out, &at, FirstEmptyArgument(shape));
     PutLineText(out, &at, ": ");
-  } else if (const int split = FirstSplitArgument(shape);
-             split > 0 && shape.source[5] > 0) {
+  } else if (const int split = SplitThatDropped(shape); split > 0) {
     PutSplitArgument(out, &at, split);
     PutLineText(out, &at, ", so the fields from ");
     PutQuoted(out, &at, shape.field[5]);
@@ -270,6 +489,35 @@ std::size_t FormatArgumentWarning(char* out) {
     return 0;
   }
   PutRateModeAndBatch(out, &at, shape);
+  return EndMessageLine(out, at);
+}
+
+std::size_t FormatLeftOutWarning(char* out) {
+  if (g_run_notes.arguments == nullptr || g_run_notes.arguments_kept) return 0;
+  const Shape shape = ShapeOfArguments();
+  if (shape.source[5] == 0 || SplitThatDropped(shape) > 0) return 0;
+  char left_out[kMaxNameShown];
+  const std::size_t length = FieldsLeftOut(left_out);
+  std::size_t at = 0;
+  PutLineText(out, &at, "ziri: warning: ");
+  PutQuoted(out, &at, std::string_view(left_out, length));
+  PutLineText(out, &at,
+              " was left out (four fields at most: OUTDIR KEYWORD RATEMODE "
+              "SUFFIX): ");
+  PutRateModeAndBatch(out, &at, shape);
+  return EndMessageLine(out, at);
+}
+
+std::size_t FormatRateModeWarning(char* out) {
+  if (!g_run_notes.rate_mode_other || g_run_notes.arguments == nullptr) {
+    return 0;
+  }
+  const Shape shape = ShapeOfArguments();
+  std::size_t at = 0;
+  PutLineText(out, &at, "ziri: warning: the rate mode is ");
+  PutQuoted(out, &at, shape.field[3]);
+  PutLineText(out, &at,
+              ", so the connect rate is passed on as read (only 3 maps it)");
   return EndMessageLine(out, at);
 }
 
@@ -285,23 +533,54 @@ std::size_t FormatConnectRateWarning(char* out) {
       PutNumber(out, &at, g_run_notes.rate_field);
       PutLineText(out, &at, ")");
       break;
-    case RateAsRead::kOther:
+    case RateAsRead::kOther: {
+      const std::string_view rate(g_run_notes.rate_text,
+                                  g_run_notes.rate_length);
+      const bool digit_first = IsDigit(rate, 0);
+      const bool comma = NumberStopsAtComma(rate);
+      // Kept for the batch's sake only: the number is what it shows.
+      if (digit_first && !comma) return 0;
       PutLineText(out, &at, "ziri: warning: the connect rate (field ");
       PutNumber(out, &at, g_run_notes.rate_field);
       PutLineText(out, &at, " of the hand-off line) is ");
-      PutQuoted(
-          out, &at,
-          std::string_view(g_run_notes.rate_text, g_run_notes.rate_length));
-      PutLineText(out, &at, ", not a number");
+      PutQuoted(out, &at, rate);
+      if (digit_first || HasLeadingNumber(rate)) {
+        PutLineText(out, &at, ", read as ");
+        PutValue(out, &at, TextToNumber(rate));
+        if (comma) PutLineText(out, &at, " (a number stops at a comma)");
+      } else {
+        PutLineText(out, &at, ", not a number");
+      }
       break;
+    }
   }
   return EndMessageLine(out, at);
 }
 
-void WriteKeywordNotes(std::string_view keywords) {
+std::size_t FormatBatchFieldWarning(int slot, char* out) {
+  const BatchFieldNote& note = g_run_notes.batch_fields[slot];
+  if (note.field == 0) return 0;
+  std::size_t at = 0;
+  PutLineText(out, &at, "ziri: warning: field ");
+  PutNumber(out, &at, note.field);
+  PutLineText(out, &at, " of the hand-off line, ");
+  PutQuoted(out, &at, std::string_view(note.text, note.length));
+  PutLineText(out, &at, ", holds ");
+  PutQuoted(out, &at, std::string_view(&note.byte, 1));
+  PutLineText(out, &at, ShellMeaning(note.byte));
+  PutLineText(out, &at, "; the hand-off file decides what the batch runs");
+  return EndMessageLine(out, at);
+}
+
+void WriteKeywordNotes(std::string_view keywords,
+                       bool (*is_keyword)(std::string_view)) {
   char line[kMaxCauseLine];
   if (std::size_t length = FormatKeywordNote(keywords, line); length > 0) {
     host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
+  }
+  if (std::size_t length = FormatKeywordFirstNote(is_keyword, line);
+      length > 0) {
+    host::WriteStandardError(std::string_view(line, length));
   }
   WriteArgumentNotes();
 }
@@ -312,9 +591,15 @@ void WriteArgumentNotes() {
 }
 
 void WriteDueRunWarnings() {
-  if (!g_run_notes.arguments_kept) WriteLine(FormatArgumentWarning);
+  if (!g_run_notes.arguments_kept) {
+    WriteLine(FormatArgumentWarning);
+    WriteLine(FormatLeftOutWarning);
+  }
+  WriteLine(FormatRateModeWarning);
   if (g_run_notes.rate != RateAsRead::kNumber)
     WriteLine(FormatConnectRateWarning);
+  WriteLine([](char* out) { return FormatBatchFieldWarning(0, out); });
+  WriteLine([](char* out) { return FormatBatchFieldWarning(1, out); });
 }
 
 }  // namespace ziri

@@ -4,11 +4,14 @@
 // The lines that say in words how the command line was taken and what the
 // hand-off line held, after the program's own messages: the keyword as
 // typed and those there are, the argument that changed the fields, an
-// OUTDIR that looks like an option, and the warnings of a run whose batch
-// is written (a field moved by an empty argument, fields dropped after a
-// split one, a connect rate that is no number). What they need is noted as
-// the run goes, in one record: the arguments as given (not copied) and the
-// connect rate as read; a line is made only where one is due.
+// OUTDIR that looks like an option, a keyword given first, and the warnings
+// of a run whose batch is written (a field moved by an empty argument,
+// fields dropped, a rate mode that maps nothing, a connect rate that is no
+// number or not the number it looks like, a field the batch carries that
+// the DOS shell acts on). What they need is noted as the run goes, in one
+// record: the arguments as given (not copied), the connect rate as read and
+// the fields the batch carries where they hold such a byte; a line is made
+// only where one is due.
 //
 // Every line has the cause line's form ("ziri: ...", at most kMaxCauseLine
 // bytes); what the user typed or the hand-off file held is cut at
@@ -25,6 +28,57 @@ namespace ziri {
 
 enum class RateAsRead { kNumber, kMissing, kOther };
 
+// The first line of the usage text, which also stands where no keyword
+// was given.
+inline constexpr std::string_view kUsageLine =
+    "Usage: ziri OUTDIR KEYWORD [RATEMODE [SUFFIX]]";
+
+// A field of the hand-off line that the batch carries, holding a byte that
+// the DOS shell running the batch acts on: the field, the first such byte
+// and the field's first bytes.
+struct BatchFieldNote {
+  int field = 0;
+  char byte = 0;
+  std::size_t length = 0;
+  char text[kMaxNameShown] = {};
+};
+
+// Bytes that the DOS shell acts on in a batch line: "|", "<", ">", "%",
+// and the control bytes, which the batch would carry raw; also "," where
+// `comma` (a connect rate's number stops there).
+constexpr bool IsShellByte(unsigned char c, bool comma) {
+  return c < 0x20 || c == 0x7f || c == '|' || c == '<' || c == '>' ||
+         c == '%' || (comma && c == ',');
+}
+
+// Whether a text holds such a byte (the comma aside): a long one (a
+// pass-through field may be 32,000 bytes) sixteen bytes at a time, out of
+// line.
+bool AnyShellByteInLong(std::string_view text);
+
+// The same by a table, byte by byte for a short text.
+struct BatchBytes {
+  static constexpr std::size_t kLong = 64;
+  bool comma;
+  bool marked[256] = {};
+  constexpr explicit BatchBytes(bool with_comma) : comma(with_comma) {
+    for (int c = 0; c < 256; ++c) marked[c] = IsShellByte(c, comma);
+  }
+  constexpr bool Any(std::string_view text) const {
+    if (!comma && text.size() >= kLong) return AnyShellByteInLong(text);
+    return AnyShort(text);
+  }
+  // Byte by byte whatever the length, for a text that is short as a rule.
+  constexpr bool AnyShort(std::string_view text) const {
+    for (unsigned char c : text) {
+      if (marked[c]) return true;
+    }
+    return false;
+  }
+};
+inline constexpr BatchBytes kShellBytes(false);
+inline constexpr BatchBytes kShellOrCommaBytes(true);
+
 // What the lines about the arguments and the connect rate need, noted as
 // the run goes.
 struct RunNotes {
@@ -33,9 +87,17 @@ struct RunNotes {
   bool arguments_kept = false;
   RateAsRead rate = RateAsRead::kNumber;
   int rate_field = 0;
-  // The first bytes of a rate that is no number.
+  // The first bytes of a rate that is no number, or not one that a warning
+  // may be due for.
   std::size_t rate_length = 0;
   char rate_text[kMaxNameShown] = {};
+  // A rate mode that is not 3, 4 or empty.
+  bool rate_mode_other = false;
+  // The connect rate and the pass-through field, where they hold a byte of
+  // kShellBytes.
+  BatchFieldNote batch_fields[2] = {};
+  // Set with either of the last two: a warning is due.
+  bool other_warning_due = false;
 };
 
 // The notes of the run, kept in the front's one state (front_state.h).
@@ -53,17 +115,45 @@ inline void NoteArguments(int argc, const char* const* argv) {
 // say of the arguments, and nothing is looked at again.
 inline void NoteArgumentsKept(bool kept) { g_run_notes.arguments_kept = kept; }
 
+// Notes the rate mode as given: one that is not 3, 4 or empty maps
+// nothing. Called where the mode is found not to be 3; inline, as most
+// such runs give 4.
+void NoteOtherRateMode();
+inline void NoteRateMode(std::string_view mode) {
+  if (!mode.empty() &&
+      (mode.size() != 1 || (mode[0] != '3' && mode[0] != '4'))) {
+    NoteOtherRateMode();
+  }
+}
+
 // Notes the connect rate, field `number` of the hand-off line, as read
 // before any mapping, or that the line has no such field (`present`
-// false). Nothing is kept of a rate that begins with a digit.
-// Inline where the rate begins with a digit, as on every run that connects.
+// false). Nothing is kept of a rate that begins with a digit and holds no
+// byte of kShellOrCommaBytes. Inline for such a rate, as on every run
+// that connects.
 void NoteOtherConnectRate(std::string_view field, bool present, int number);
 inline void NoteConnectRate(std::string_view field, bool present, int number) {
-  if (present && !field.empty() && field[0] >= '0' && field[0] <= '9') {
+  if (present && !field.empty() && field[0] >= '0' && field[0] <= '9' &&
+      !kShellOrCommaBytes.AnyShort(field)) {
     g_run_notes.rate = RateAsRead::kNumber;
     return;
   }
   NoteOtherConnectRate(field, present, number);
+}
+
+// Notes the fields that the batch carries from the hand-off line: the
+// connect rate as written (after any mapping), field `rate_field`, and the
+// pass-through field, field `pass_field`, where either holds a byte of
+// kShellBytes. The rate is looked at only where NoteConnectRate kept it (a
+// rate noted as a number holds none, and a mapping writes only digits).
+void NoteBatchField(int slot, std::string_view text, int field);
+inline void NoteBatchFields(std::string_view rate, int rate_field,
+                            std::string_view pass_through, int pass_field) {
+  if (g_run_notes.rate != RateAsRead::kNumber) {
+    NoteBatchField(0, rate, rate_field);
+  }
+  if (kShellBytes.Any(pass_through))
+    NoteBatchField(1, pass_through, pass_field);
 }
 
 // Forgets all of it: the run is over.
@@ -72,6 +162,9 @@ inline void ForgetRunNotes() {
   g_run_notes.argument_count = 0;
   g_run_notes.arguments_kept = false;
   g_run_notes.rate = RateAsRead::kNumber;
+  g_run_notes.rate_mode_other = false;
+  g_run_notes.batch_fields[0].field = g_run_notes.batch_fields[1].field = 0;
+  g_run_notes.other_warning_due = false;
 }
 
 // The lines as they are written below, each into `out` (kMaxCauseLine
@@ -79,8 +172,12 @@ inline void ForgetRunNotes() {
 //
 // The keyword as typed (field 2) with `keywords`, the list of those there
 // are: "ziri: unknown mailer keyword 'XX' (IM, FDNC, FDSW or FDML)", or
-// "ziri: no mailer keyword given".
+// the usage line where none was given.
 std::size_t FormatKeywordNote(std::string_view keywords, char* out);
+// An OUTDIR (field 1) that `is_keyword` takes for a mailer keyword: the
+// order of the fields.
+std::size_t FormatKeywordFirstNote(bool (*is_keyword)(std::string_view),
+                                   char* out);
 // The first argument that did not become one field where that changed the
 // fields: one that is empty or only blanks, with a field after it; one
 // that held a blank, with the fields it became and what to give instead.
@@ -91,22 +188,36 @@ std::size_t FormatOptionNote(char* out);
 // one into the rate mode or the suffix, or a split argument after which
 // fields past the fourth were dropped, with the rate mode and the batch.
 std::size_t FormatArgumentWarning(char* out);
-// A connect rate that is missing or does not begin with a digit.
+// For a run whose batch is written: fields past the fourth dropped where
+// the argument warning does not say so, naming what was left out.
+std::size_t FormatLeftOutWarning(char* out);
+// A rate mode that is not 3, 4 or empty: the rate is passed on as read.
+std::size_t FormatRateModeWarning(char* out);
+// A connect rate that is missing, is no number, or is read as another
+// number than it shows: one that does not begin with a digit, or whose
+// number stops at a comma between digits.
 std::size_t FormatConnectRateWarning(char* out);
+// Field `slot` of the batch fields (0 the connect rate, 1 the
+// pass-through), where it holds a byte the DOS shell acts on.
+std::size_t FormatBatchFieldWarning(int slot, char* out);
 
 // For a run that found no valid keyword, after "No valid mailer
-// specified": the keyword note, then those of WriteArgumentNotes.
-void WriteKeywordNotes(std::string_view keywords);
+// specified": the keyword note, the note of a keyword given first
+// (`is_keyword` tells one), then those of WriteArgumentNotes.
+void WriteKeywordNotes(std::string_view keywords,
+                       bool (*is_keyword)(std::string_view));
 
 // For a run that writes no batch (no valid keyword, or an error stop after
 // its cause line): the argument note and the option note, where due.
 void WriteArgumentNotes();
 
-// For a run whose batch is closed: the argument warning and the connect
-// rate warning, where due (the check inline, as most runs have none).
+// For a run whose batch is closed: the argument and left-out warnings, the
+// rate mode's, the connect rate's and the batch fields', where due (the
+// check inline, as most runs have none).
 void WriteDueRunWarnings();
 inline void WriteRunWarnings() {
-  if (!g_run_notes.arguments_kept || g_run_notes.rate != RateAsRead::kNumber) {
+  if (!g_run_notes.arguments_kept || g_run_notes.rate != RateAsRead::kNumber ||
+      g_run_notes.other_warning_due) {
     WriteDueRunWarnings();
   }
 }

@@ -23,6 +23,7 @@
 #include "host/signals.h"
 #include "safefile/failure.h"
 #include "safefile/judged_open.h"
+#include "safefile/name_grammar.h"
 #include "safefile/name_walk.h"
 #include "safefile/output.h"
 #include "safefile/write_plan.h"
@@ -116,17 +117,75 @@ void NoteWalkedName(const WalkedName& walked) {
 }
 
 // A drive letter names nothing on this host: the cause says what to give
-// instead. The name is shown as it was given, since nothing was looked up.
-// Kept out of line, as the next one, off the walk that every run makes.
+// instead. The name is shown as it was given, since nothing was looked up,
+// with the separator first typed in it throughout (the batch's own is
+// joined with "\\"). Kept out of line, as the next one, off the walk that
+// every run makes.
 [[noreturn, gnu::cold, gnu::noinline]] void StopForDriveLetter(
     Failure failure, char letter, Location location) {
   CloseAllTextFiles();
+  char* const shown = g_front.shown;
+  char* const shown_end = shown + g_front.shown_length;
+  auto separator = [](char c) { return IsSeparator(c); };
+  if (const char* first = std::find_if(shown, shown_end, separator);
+      first != shown_end) {
+    std::replace_if(shown, shown_end, separator, char{*first});
+  }
   const std::string cause =
       std::string(RefusalText(Refusal::kDriveLetter)) +
       "; give the Linux directory that the emulator mounts as " + letter + ':';
   StopDetail detail;
   detail.name = ShownName();
   detail.cause = cause;
+  StopWithError(ErrorNumberFor(failure), location, detail);
+}
+
+// A directory on the way to the batch does not exist: the cause names it,
+// or the link whose target it is in, and that nothing makes it. The walk
+// is made again to tell which, and says so only where it listed the
+// directory that should hold it (below one it may not search or list the
+// lookup fails as it did, and behind another user's link with that
+// refusal); where it finds otherwise now, the failure stands as it was.
+[[noreturn, gnu::cold, gnu::noinline]] void StopForMissingDirectory(
+    Failure failure, const Text& ruled, Location location) {
+  CloseAllTextFiles();
+  WalkedName walked;
+  MissingOnTheWay told;
+  if (!WalkTellingMissing(ruled, &walked, true, &told) ||
+      told.component.empty()) {
+    Stop(failure, location);
+  }
+  char cause[kMaxCauseLine];
+  std::size_t at = 0;
+  auto put_quoted = [&](std::string_view text) {
+    PutLineText(cause, &at, "'");
+    PutLineEscaped(cause, &at, text.substr(0, kMaxNameShown));
+    PutLineText(cause, &at, "'");
+  };
+  const std::size_t end = told.at + told.component.size();
+  if (told.link_target.empty()) {
+    // The path before it as resolved, then the component as the command
+    // typed it (the rules only upper-cased it), as far as the name shown
+    // holds it.
+    std::string missing = walked.path;
+    if (!missing.empty() && missing.back() != '/') missing.push_back('/');
+    const std::string_view given(g_front.shown, g_front.shown_length);
+    missing += end <= given.size()
+                   ? given.substr(told.at, told.component.size())
+                   : std::string_view(told.component);
+    put_quoted(missing);
+    PutLineText(cause, &at, " does not exist (ziri makes no directories)");
+  } else {
+    // The target up to the component, as the link spells it.
+    PutLineText(cause, &at, "a symbolic link to ");
+    put_quoted(told.link_target);
+    PutLineText(cause, &at, ", which does not exist (");
+    put_quoted(std::string_view(told.link_target).substr(0, end));
+    PutLineText(cause, &at, " is missing)");
+  }
+  StopDetail detail;
+  detail.name = ShownName();
+  detail.cause = std::string_view(cause, at);
   StopWithError(ErrorNumberFor(failure), location, detail);
 }
 
@@ -139,6 +198,9 @@ void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
     if (failure.refusal() == Refusal::kDriveLetter) {
       g_front.shown_looked_up = false;
       StopForDriveLetter(failure, ruled[0], location);
+    }
+    if (walked->for_writing && failure.err() == ENOENT) {
+      StopForMissingDirectory(failure, ruled, location);
     }
     Stop(failure, location);
   }

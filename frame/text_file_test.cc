@@ -304,7 +304,10 @@ TEST_F(TextFileTest, OpeningForWritingFailsBeforeTouchingAnything) {
       {"ro.txt", Report(75, 602, kBatchStep + " (RO.TXT): read-only")},
       {"dir.txt", Report(75, 602, kBatchStep + " (DIR.TXT): is a directory")},
       {"nodir\\x.txt",
-       Report(76, 602, kBatchStep + " (nodir/x.txt): " + strerror(ENOENT))},
+       Report(76, 602,
+              kBatchStep +
+                  " (nodir/x.txt): 'nodir' does not exist (ziri makes no "
+                  "directories)")},
       {"c:x.txt", Report(68, 602,
                          kBatchStep + " (c:x.txt): a drive letter; give the " +
                              "Linux directory that the emulator mounts as C:")},

@@ -4,11 +4,15 @@
 #include "handoff/launch_line.h"
 
 #include "frame/number.h"
+#include "frame/run_notes.h"
 
 namespace ziri {
 
 void NormaliseRate(const Text& rate_mode, Text& connect_rate) {
-  if (!TextEquals(rate_mode, "3")) return;
+  if (!TextEquals(rate_mode, "3")) {
+    NoteRateMode(rate_mode);  // A mode that maps nothing is warned of.
+    return;
+  }
   // Four tests in a row, each on what the one before left.
   if (TextEquals(connect_rate, "7200")) connect_rate = "9600";
   if (TextEquals(connect_rate, "12000")) connect_rate = "14400";

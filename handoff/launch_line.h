@@ -12,7 +12,8 @@ namespace ziri {
 
 // With the rate mode "3" (exactly), turns 7200 into 9600, 12000 into 14400,
 // 16800 into 19200 and any rate whose numeric value exceeds 19200 into
-// 38400; with any other rate mode leaves the rate alone.
+// 38400; with any other rate mode leaves the rate alone, and notes one
+// that is not "4" or empty (NoteRateMode) for its warning.
 void NormaliseRate(const Text& rate_mode, Text& connect_rate);
 
 enum class LaunchForm {

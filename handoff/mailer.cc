@@ -87,6 +87,20 @@ const MailerProfile* FindMailerProfile(const Text& keyword) {
   return nullptr;
 }
 
+bool IsMailerKeyword(std::string_view word) {
+  for (const MailerProfile& profile : kMailerProfiles) {
+    const std::string_view keyword = profile.keyword;
+    bool same = word.size() == keyword.size();
+    for (std::size_t i = 0; same && i < word.size(); ++i) {
+      const char c = word[i];
+      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) ==
+             keyword[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
 Text HandleMailer(const MailerProfile& profile, const Text& rate_mode,
                   const Text& suffix) {
   const HandlerSteps& steps = profile.steps;
@@ -112,6 +126,8 @@ Text HandleMailer(const MailerProfile& profile, const Text& rate_mode,
   const Text& marker = fields[profile.marker_position];
 
   NormaliseRate(rate_mode, connect_rate);
+  NoteBatchFields(connect_rate, profile.rate_position, pass_through,
+                  profile.pass_through_position);
   return ComposeLaunchLine(connect_rate, pass_through, FormFor(profile, marker),
                            steps.compose);
 }

@@ -142,6 +142,9 @@ inline constexpr MailerProfile kMailerProfiles[] = {
 // the profiles in the order of kMailerProfiles; nullptr when none does.
 const MailerProfile* FindMailerProfile(const Text& keyword);
 
+// True when `word` is a mailer keyword in any letter case.
+bool IsMailerKeyword(std::string_view word);
+
 namespace mailer_internal {
 
 // Calls `put` with each piece of the keyword list in turn.

@@ -61,8 +61,12 @@ class Walker {
 
   // Walks `name` (taken as spelt where `literal`); with kAgain, it is
   // only the final component, walked once more in the held directory.
-  template <bool kAgain>
+  // With kTelling, where a directory on the way does not exist, `missing_`
+  // is told (a walk of its own, off the one every run makes).
+  template <bool kAgain, bool kTelling = false>
   Failure Run(std::string_view name, bool literal);
+
+  void TellMissing(MissingOnTheWay* missing) { missing_ = missing; }
 
  private:
   // Every failure behind another user's link is the same refusal, so that
@@ -86,6 +90,7 @@ class Walker {
                           FactsFor(directory, directory));
   }
 
+  Failure FailAsMissing(std::string_view component) const;
   void Push(std::string_view text, bool literal);
   int Probe(const std::string& spelling, bool last, Found* found) const;
   int EnsureInfo(Found* found) const;
@@ -124,7 +129,31 @@ class Walker {
   // its elements stay where they are).
   std::forward_list<std::string> link_texts_;
   int hops_ = 0;
+  // What a telling walk (kTelling) tells.
+  MissingOnTheWay* missing_ = nullptr;
 };
+
+// A directory on the way does not exist: ENOENT, with what a message
+// needs to name it.
+Failure Walker::FailAsMissing(std::string_view component) const {
+  if (!walked_->link_owner) {
+    missing_->component.assign(component);
+    auto holds = [&](std::string_view text) {
+      return component.data() >= text.data() &&
+             component.data() < text.data() + text.size();
+    };
+    if (holds(missing_->name)) {
+      missing_->at = component.data() - missing_->name.data();
+    }
+    for (const std::string& target : link_texts_) {
+      if (holds(target)) {
+        missing_->link_target = target;
+        missing_->at = component.data() - target.data();
+      }
+    }
+  }
+  return FailWithErrno(ENOENT);
+}
 
 // Puts the components of `text` on the stack, the first one on top. A
 // link's target is separated by "/" only.
@@ -390,7 +419,7 @@ Failure Walker::EndAtDirectory() {
   return {};
 }
 
-template <bool kAgain>
+template <bool kAgain, bool kTelling>
 Failure Walker::Run(std::string_view name, bool literal) {
   if constexpr (kAgain) {
     walked_->path.resize(walked_->path_to_directory);
@@ -404,6 +433,7 @@ Failure Walker::Run(std::string_view name, bool literal) {
     if (!name.empty() && IsSeparator(name[0])) {
       if (Failure failure = EnterRoot()) return failure;
     }
+    if constexpr (kTelling) missing_->name = name;
     Push(name, literal);
   }
   while (!todo_.empty()) {
@@ -437,7 +467,10 @@ Failure Walker::Run(std::string_view name, bool literal) {
       walked_->last_literal = next.literal;
     }
     if (!found.exists) {
-      if (!last) return FailWithErrno(ENOENT);
+      if (!last) {
+        if constexpr (kTelling) return FailAsMissing(next.text);
+        return FailWithErrno(ENOENT);
+      }
       walked_->name = found.spelling;
       walked_->exists = false;
       AppendPath(found.spelling);
@@ -510,6 +543,16 @@ Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,
   *walked = WalkedName{};
   walked->for_writing = for_writing;
   return Walker(walked, listing).Run<false>(name, false);
+}
+
+Failure WalkTellingMissing(std::string_view name, WalkedName* walked,
+                           bool for_writing, MissingOnTheWay* missing) {
+  *walked = WalkedName{};
+  walked->for_writing = for_writing;
+  *missing = MissingOnTheWay{};
+  Walker walker(walked, nullptr);
+  walker.TellMissing(missing);
+  return walker.Run<false, true>(name, false);
 }
 
 }  // namespace ziri

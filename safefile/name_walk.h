@@ -46,6 +46,19 @@ struct WalkedName {
   int dirfd() const { return directory.AsDirectory(); }
 };
 
+// Where a walk failed with ENOENT at a directory on the way that does not
+// exist, no other user's link followed, for messages: that component as
+// spelt, the target of the link that spelt it (none where the name walked
+// did), and its offset in that target or name. The walk's `directory` then
+// holds the directory it was looked for in, its `path` that directory's
+// path.
+struct MissingOnTheWay {
+  std::string_view name;  // The name walked, while it is walked.
+  std::string component;  // Empty where the walk did not fail so.
+  std::string link_target;
+  std::size_t at = 0;
+};
+
 // The case-blind matches, in byte order, of one name in a listing.
 struct Matches {
   std::string_view wanted;
@@ -93,6 +106,12 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
 Failure WalkDosName(std::string_view name, WalkedName* walked,
                     bool for_writing = false,
                     CurrentDirectoryListing* listing = nullptr);
+
+// Walks `name` as WalkDosName does (no listing kept), for a message after
+// that walk failed: where a directory on the way does not exist, tells
+// `missing`, and `walked` is as the walk left it.
+Failure WalkTellingMissing(std::string_view name, WalkedName* walked,
+                           bool for_writing, MissingOnTheWay* missing);
 
 // Looks the final entry of a walk of `name` up again in the directory that
 // `walked` holds, as the walk did (listing included; a spelling from a

@@ -28,7 +28,16 @@ std::string NoMailer(const std::string& notes) {
   return "No valid mailer specified\n" + notes + "Try 'ziri --help'.\n";
 }
 
-constexpr char kNoKeyword[] = "ziri: no mailer keyword given\n";
+// Where no keyword was given, the usage line stands in its place.
+constexpr char kNoKeyword[] =
+    "Usage: ziri OUTDIR KEYWORD [RATEMODE [SUFFIX]]\n";
+
+// A keyword given as OUTDIR, `shown` as typed.
+std::string KeywordFirst(const std::string& shown) {
+  return "ziri: '" + shown +
+         "', given first, is a mailer keyword: OUTDIR comes first, then "
+         "KEYWORD\n";
+}
 
 std::string UnknownKeyword(const std::string& shown) {
   return "ziri: unknown mailer keyword '" + shown +
@@ -58,7 +67,12 @@ TEST(CommandLineTest, UnrecognisedKeywordsGetTheMessageAndStatus2) {
     std::string notes;  // Between the message and the pointer to --help.
   } cases[] = {
       {{}, kNoKeyword},
-      {{"IM"}, kNoKeyword},  // The only field is the output directory.
+      // The only field is the output directory.
+      {{"IM"}, kNoKeyword + KeywordFirst("IM")},
+      // The order swapped.
+      {{"IM", "out"}, UnknownKeyword("out") + KeywordFirst("IM")},
+      {{"fdMl", "out", "3"}, UnknownKeyword("out") + KeywordFirst("fdMl")},
+      {{"IMX", "out"}, UnknownKeyword("out")},
       {{".", "IMX", "3"}, UnknownKeyword("IMX")},
       {{".", "I", "3"}, UnknownKeyword("I")},
       {{".", "fdm", "3"}, UnknownKeyword("fdm")},  // As typed.
@@ -204,14 +218,21 @@ TEST(CommandLineTest, AnErrorStopNamesTheArgumentAfterItsCauseLine) {
   }
 }
 
-TEST(CommandLineTest, ARunThatWritesItsBatchWarnsOnlyOfMovedOrDroppedFields) {
+// The warning of a rate mode that maps nothing, `shown` as typed.
+std::string RateModeMapsNothing(const std::string& shown) {
+  return "ziri: warning: the rate mode is '" + shown +
+         "', so the connect rate is passed on as read (only 3 maps it)\n";
+}
+
+TEST(CommandLineTest, ARunThatWritesItsBatchWarnsOnlyOfFieldsNotAsGiven) {
   TempDir dir;
   WriteFile(dir / "dobbs.bat", "BBS 14400 60 1 /ARQ\r\n");
   mkdir((dir / "out").c_str(), 0755);
   mkdir((dir / "-d").c_str(), 0755);
   const std::string moved =
       "ziri: warning: argument 3 is empty, so the fields after it moved "
-      "left: rate mode '2', batch ZIRI.BAT\n";
+      "left: rate mode '2', batch ZIRI.BAT\n" +
+      RateModeMapsNothing("2");
   struct {
     std::vector<std::string> args;
     std::string batch;  // In out/, or -d/ for an OUTDIR of -d.
@@ -222,14 +243,37 @@ TEST(CommandLineTest, ARunThatWritesItsBatchWarnsOnlyOfMovedOrDroppedFields) {
       {{"out", "IM", "3", ""}, "ZIRI.BAT", ""},
       {{"", "out", "IM"}, "ZIRI.BAT", ""},
       {{" out", "IM", "3 "}, "ZIRI.BAT", ""},
-      {{"out", "IM", "3", "1", "x y"}, "ZIRI1.BAT", ""},
       {{"-d", "IM", "3"}, "ZIRI.BAT", ""},
+      {{"out", "IM", "4"}, "ZIRI.BAT", ""},
+      {{"out", "IM"}, "ZIRI.BAT", ""},
+      // Fields past the fourth, left out.
+      {{"out", "IM", "3", "1", "extra", "more"},
+       "ZIRI1.BAT",
+       "ziri: warning: 'extra more' was left out (four fields at most: OUTDIR "
+       "KEYWORD RATEMODE SUFFIX): rate mode '3', batch ZIRI1.BAT\n"},
+      {{"out", "IM", "3", "1", "x y"},
+       "ZIRI1.BAT",
+       "ziri: warning: 'x y' was left out (four fields at most: OUTDIR "
+       "KEYWORD RATEMODE SUFFIX): rate mode '3', batch ZIRI1.BAT\n"},
+      {{"out", "IM", "3", "1", " x  y ", "\x1bz"},
+       "ZIRI1.BAT",
+       "ziri: warning: 'x y \\x1bz' was left out (four fields at most: "
+       "OUTDIR KEYWORD RATEMODE SUFFIX): rate mode '3', batch ZIRI1.BAT\n"},
+      // A rate mode that is neither 3 nor 4 maps nothing.
+      {{"out", "IM", "abc"}, "ZIRI.BAT", RateModeMapsNothing("abc")},
+      {{"out", "IM", "03"}, "ZIRI.BAT", RateModeMapsNothing("03")},
       // An empty argument moved a later one into the rate mode or suffix.
       {{"out", "IM", "", "2"}, "ZIRI.BAT", moved},
       {{"", "out", "IM", "3", "1"},
        "ZIRI1.BAT",
        "ziri: warning: argument 1 is empty, so the fields after it moved "
        "left: rate mode '3', batch ZIRI1.BAT\n"},
+      {{"out", "", "IM", "3", "1", "x"},
+       "ZIRI1.BAT",
+       "ziri: warning: argument 2 is empty, so the fields after it moved "
+       "left: rate mode '3', batch ZIRI1.BAT\n"
+       "ziri: warning: 'x' was left out (four fields at most: OUTDIR KEYWORD "
+       "RATEMODE SUFFIX): rate mode '3', batch ZIRI1.BAT\n"},
       {{"out", " ", "IM", "3"},
        "ZIRI.BAT",
        "ziri: warning: argument 2, ' ', holds only blanks, so the fields after "
@@ -337,6 +381,10 @@ TEST(CommandLineTest, ANameLookedUpIsShownWithSlashesOneRefusedAsComposed) {
   WriteFile(dir / "dobbs.bat", "x 2400 y 7 /\r\n");
   WriteFile(dir / "afile", "");
   mkdir((dir / "ro").c_str(), 0555);
+  mkdir((dir / "locked").c_str(), 0444);
+  mkdir((dir / "hidden").c_str(), 0111);
+  mkdir((dir / "dangling").c_str(), 0755);
+  ASSERT_EQ(symlink("/nonexistent/x", (dir / "dangling/ZIRI.BAT").c_str()), 0);
   struct {
     std::string outdir;
     long user;
@@ -344,12 +392,32 @@ TEST(CommandLineTest, ANameLookedUpIsShownWithSlashesOneRefusedAsComposed) {
     std::string shown;
     std::string cause;
   } const rows[] = {
-      {"missing", -1, 76, "missing/ZIRI.BAT", strerror(ENOENT)},
+      // The first directory missing on the way, by itself or as a link's
+      // target; below a directory we may not search, or search but not
+      // list (where another spelling may be there), the system's message.
+      {"missing", -1, 76, "missing/ZIRI.BAT",
+       "'missing' does not exist (ziri makes no directories)"},
+      {"nosuch/deeper", -1, 76, "nosuch/deeper/ZIRI.BAT",
+       "'nosuch' does not exist (ziri makes no directories)"},
+      {"ro/nosuch", -1, 76, "ro/nosuch/ZIRI.BAT",
+       "'ro/nosuch' does not exist (ziri makes no directories)"},
+      {"dangling", -1, 76, "dangling/ZIRI.BAT",
+       "a symbolic link to '/nonexistent/x', which does not exist "
+       "('/nonexistent' is missing)"},
+      {"locked/nosuch", 60001, 75, "locked/nosuch/ZIRI.BAT", strerror(EACCES)},
+      {"hidden/nosuch", 60001, 75, "hidden/nosuch/ZIRI.BAT", strerror(EACCES)},
       {"afile/sub", -1, 76, "afile/sub/ZIRI.BAT", strerror(ENOTDIR)},
       {"ro", 60001, 75, "ro/ZIRI.BAT", strerror(EACCES)},
       {"C:\\BBS", -1, 68, "C:\\BBS\\ZIRI.BAT",
        "a drive letter; give the Linux directory that the emulator mounts "
        "as C:"},
+      // A drive letter: the separator first typed, throughout.
+      {"c:/bbs", -1, 68, "c:/bbs/ZIRI.BAT",
+       "a drive letter; give the Linux directory that the emulator mounts "
+       "as C:"},
+      {"d:\\bbs/x", -1, 68, "d:\\bbs\\x\\ZIRI.BAT",
+       "a drive letter; give the Linux directory that the emulator mounts "
+       "as D:"},
       {"out*", -1, 64, "out*\\ZIRI.BAT", "a name with * or ?"},
   };
   for (const auto& row : rows) {

@@ -123,7 +123,10 @@ TEST_F(FileFailuresTest, BatchOpenFailuresChangeNothing) {
       {"missing output directory",
        {"OUT/none", "IM", "3"},
        line,
-       Report(76, 602, kOpenBatch + "OUT/none/ZIRI.BAT): " + kNoEntry)},
+       Report(76, 602,
+              kOpenBatch +
+                  "OUT/none/ZIRI.BAT): 'out/none' does not exist (ziri makes "
+                  "no directories)")},
       {"output directory is a file",
        {"OUT/ZIRI.BAT", "IM", "3"},
        line,

@@ -40,6 +40,29 @@ std::string NotANumber(const std::string& rate) {
   return "ziri: warning: the connect rate (field 2 of the hand-off line) is '" +
          rate + "', not a number\n";
 }
+// One the grammar reads as another number than it shows; `how` after it.
+std::string ReadAs(const std::string& rate, const std::string& value,
+                   const std::string& how = "") {
+  return "ziri: warning: the connect rate (field 2 of the hand-off line) is '" +
+         rate + "', read as " + value + how + "\n";
+}
+const std::string kStopsAtComma = " (a number stops at a comma)";
+
+// The warning of field `field`, `shown`, that the batch carries, holding
+// `byte`: what the DOS shell makes of it.
+std::string ShellActsOn(int field, const std::string& shown,
+                        const std::string& byte, const std::string& meaning) {
+  return "ziri: warning: field " + std::to_string(field) +
+         " of the hand-off line, '" + shown + "', holds '" + byte + "'" +
+         meaning + "; the hand-off file decides what the batch runs\n";
+}
+const std::string kPipe =
+    ", which the DOS shell running the batch takes as a pipe";
+const std::string kRedirection =
+    ", which the DOS shell running the batch takes as a redirection";
+const std::string kVariable =
+    ", which the DOS shell running the batch takes as the start of a variable";
+const std::string kControl = ", a control byte that the batch carries raw";
 
 void ExpectJob(const Job& job) {
   SCOPED_TRACE(job.keyword + " " + job.rate_mode + " [" + job.handoff + "]");
@@ -86,7 +109,9 @@ TEST(LaunchBatchTest, LineShapes) {
       {"FDNC", "3", "\r\n", "WILDCAT /B  ", kNoRate},
       {"FDSW", "3", "\r\nx 2400 y 7 z /NONE\r\n", "WILDCAT /B MNP ", kNoRate},
       {"IM", "4", "   x   9600  y 7   /   \r\n", "WILDCAT /B 9600 7"},
-      {"IM", "4", "x 96\t00 y 7\t8 /\r\n", "WILDCAT /B 96\t00 7\t8"},
+      {"IM", "4", "x 96\t00 y 7\t8 /\r\n", "WILDCAT /B 96\t00 7\t8",
+       ShellActsOn(2, "96\\t00", "\\t", kControl) +
+           ShellActsOn(4, "7\\t8", "\\t", kControl)},
       {"IM", "4", "x 9600 y 7 /\r\nsecond line\r\n", "WILDCAT /B 9600 7"},
       {"IM", "4", "x 9600 y 7 /", "WILDCAT /B 9600 7"},
       {"IM", "4", "x 9600 y 7 /\x1Atrailer", "WILDCAT /B 9600 7"},
@@ -115,7 +140,24 @@ TEST(LaunchBatchTest, RateMode3NormalisesTheRate) {
       {"76800", "38400"},
       {"14400/ARQ", "14400/ARQ"},
       {"abc", "abc", NotANumber("abc")},
-      {"-57600", "-57600", NotANumber("-57600")},
+      {"-57600", "-57600", ReadAs("-57600", "-57600")},
+      // The grammar's number stops at a comma: "12,000" is 12.
+      {"14,400", "14,400", ReadAs("14,400", "14", kStopsAtComma)},
+      {"12,000", "12,000", ReadAs("12,000", "12", kStopsAtComma)},
+      {"14400,", "14400,"},
+      {"14,4x", "14,4x", ReadAs("14,4x", "14", kStopsAtComma)},
+      // A number that does not begin with a digit.
+      {"&H7FFF", "38400", ReadAs("&H7FFF", "32767")},
+      {"&h10", "&h10", ReadAs("&h10", "16")},
+      {".5", ".5", ReadAs(".5", "0.5")},
+      {"&HFFFF", "&HFFFF", ReadAs("&HFFFF", "-1")},  // Signed 16 bits.
+      {"+1E30", "38400", ReadAs("+1E30", "1E30")},
+      {"+0.1234567", "+0.1234567", ReadAs("+0.1234567", "0.123457")},
+      {"&H", "&H", NotANumber("&H")},
+      {"&8", "&8", NotANumber("&8")},
+      {"&H\x10", "&H\x10",
+       NotANumber("&H\\x10") + ShellActsOn(2, "&H\\x10", "\\x10", kControl)},
+      {"-x", "-x", NotANumber("-x")},
   };
   for (const auto& r : rates) {
     ExpectJob({"IM", "3", "x " + r.rate + " y 7 /\r\n",
@@ -124,8 +166,13 @@ TEST(LaunchBatchTest, RateMode3NormalisesTheRate) {
                "WILDCAT /B " + r.rate + " 7", r.err});
   }
   ExpectJob({"IM", "3", "x\r\n", "WILDCAT /B MNP ", kNoRate});  // Empty rate.
+  // Only 3 maps the rate; any other mode but 4 or none is warned of.
   for (std::string mode : {"03", "3.0", ""}) {
-    ExpectJob({"IM", mode, "x 7200 y 7 /\r\n", "WILDCAT /B 7200 7"});
+    ExpectJob({"IM", mode, "x 7200 y 7 /\r\n", "WILDCAT /B 7200 7",
+               mode.empty() ? ""
+                            : "ziri: warning: the rate mode is '" + mode +
+                                  "', so the connect rate is passed on as "
+                                  "read (only 3 maps it)\n"});
   }
 }
 
@@ -142,13 +189,28 @@ TEST(LaunchBatchTest, ARateThatIsNoNumberIsWarnedOfAfterTheBatch) {
       {"FDSW", "3", "BBS  V.34 60 1 z /NONE\r\n", "WILDCAT /B V.34 1",
        NotANumber("V.34")},
       {"IM", "4", "BBS 9600x y 7 /\r\n", "WILDCAT /B 9600x 7", ""},
-      // Judged before the mapping, which takes this one for a number.
+      // Judged before the mapping, which takes this one for a number too.
       {"IM", "3", "BBS +20000 60 1 /\r\n", "WILDCAT /B 38400 1",
-       NotANumber("+20000")},
+       ReadAs("+20000", "20000")},
       // Escaped as a name is in a cause line, and cut at 200 bytes.
       {"IM", "4", "BBS " + escape_first + " y 7 /\r\n",
        "WILDCAT /B " + escape_first + " 7",
-       NotANumber("\\x1b[2J" + std::string(196, 'r'))},
+       NotANumber("\\x1b[2J" + std::string(196, 'r')) +
+           ShellActsOn(2, "\\x1b[2J" + std::string(196, 'r'), "\\x1b",
+                       kControl)},
+      // C1 controls, alone or in UTF-8, escaped as well.
+      {"IM", "4",
+       "BBS \xc2\x9b"
+       "2J y 7 /\r\n",
+       "WILDCAT /B \xc2\x9b"
+       "2J 7",
+       NotANumber("\\xc2\\x9b2J")},
+      {"IM", "4",
+       "BBS \x9b"
+       "2J y 7 /\r\n",
+       "WILDCAT /B \x9b"
+       "2J 7",
+       NotANumber("\\x9b2J")},
   };
   for (const auto& job : jobs) ExpectJob(job);
 
@@ -158,7 +220,8 @@ TEST(LaunchBatchTest, ARateThatIsNoNumberIsWarnedOfAfterTheBatch) {
   auto fdml = RunZiri({dir.path(), "FDML", "3", "1"},
                       {.working_directory = dir.path()});
   EXPECT_EQ(fdml.status, 0);
-  EXPECT_EQ(fdml.err, NotANumber("\\t"));
+  EXPECT_EQ(fdml.err,
+            NotANumber("\\t") + ShellActsOn(2, "\\t", "\\t", kControl));
   EXPECT_EQ(ReadFile(dir / "ZIRI1.BAT"), Batch("WILDCAT /B \t 1"));
 
   // A run that stops with an error says only why.
@@ -166,6 +229,66 @@ TEST(LaunchBatchTest, ARateThatIsNoNumberIsWarnedOfAfterTheBatch) {
                          {.working_directory = dir.path()});
   EXPECT_EQ(stopped.status, 76);
   EXPECT_EQ(stopped.err.find("warning"), std::string::npos) << stopped.err;
+}
+
+TEST(LaunchBatchTest, FieldsTheDosShellActsOnAreWrittenAndWarnedOf) {
+  // The batch holds the fields as the hand-off file gave them; what the
+  // shell running it makes of a byte is the file's author's doing, and said.
+  const Job jobs[] = {
+      {"IM", "3", "BBS 14400 60 1|DEL%PATH%>NUL /ARQ\r\n",
+       "WILDCAT /B 14400MNP 1|DEL%PATH%>NUL",
+       ShellActsOn(4, "1|DEL%PATH%>NUL", "|", kPipe)},
+      {"IM", "4", "BBS 2400 60 <CON /\r\n", "WILDCAT /B 2400 <CON",
+       ShellActsOn(4, "<CON", "<", kRedirection)},
+      {"FDSW", "4", "BBS 2400 60 1>NUL z /NONE\r\n", "WILDCAT /B 2400 1>NUL",
+       ShellActsOn(4, "1>NUL", ">", kRedirection)},
+      {"IM", "4", "BBS 2400 60 %COMSPEC% /\r\n", "WILDCAT /B 2400 %COMSPEC%",
+       ShellActsOn(4, "%COMSPEC%", "%", kVariable)},
+      {"IM", "4", "BBS 2400 60 1\x1b[2J /\r\n", "WILDCAT /B 2400 1\x1b[2J",
+       ShellActsOn(4, "1\\x1b[2J", "\\x1b", kControl)},
+      {"IM", "4", "BBS 2400 60 1\x7f /\r\n", "WILDCAT /B 2400 1\x7f",
+       ShellActsOn(4, "1\\x7f", "\\x7f", kControl)},
+      // The rate as written: one that begins with a digit is still a number.
+      {"IM", "4", "BBS 9600|X 60 1 /\r\n", "WILDCAT /B 9600|X 1",
+       ShellActsOn(2, "9600|X", "|", kPipe)},
+      {"IM", "4", "BBS |9600 60 %1 /\r\n", "WILDCAT /B |9600 %1",
+       NotANumber("|9600") + ShellActsOn(2, "|9600", "|", kPipe) +
+           ShellActsOn(4, "%1", "%", kVariable)},
+      // Mapped to a standard rate, it carries nothing the shell acts on.
+      {"IM", "3", "BBS 20000|X 60 1 /\r\n", "WILDCAT /B 38400 1"},
+      // What the batch carries: the marker field is not in it.
+      {"IM", "4", "BBS 2400 60 1 /|x\r\n", "WILDCAT /B 2400MNP 1"},
+  };
+  for (const auto& job : jobs) ExpectJob(job);
+
+  // A long field is looked at many bytes at a time: the byte is found
+  // wherever it stands, first, last or between, and a clean one is quiet.
+  const std::string p100(100, 'p');
+  const std::string p199(199, 'p');
+  const Job long_fields[] = {
+      {"IM", "4", "BBS 2400 60 " + p100 + " /\r\n", "WILDCAT /B 2400 " + p100},
+      {"IM", "4", "BBS 2400 60 |" + p100 + " /\r\n", "WILDCAT /B 2400 |" + p100,
+       ShellActsOn(4, "|" + p100, "|", kPipe)},
+      {"IM", "4", "BBS 2400 60 " + p100 + "% /\r\n",
+       "WILDCAT /B 2400 " + p100 + "%",
+       ShellActsOn(4, p100 + "%", "%", kVariable)},
+      {"IM", "4", "BBS 2400 60 " + p100.substr(0, 40) + ">" + p100 + " /\r\n",
+       "WILDCAT /B 2400 " + p100.substr(0, 40) + ">" + p100,
+       ShellActsOn(4, (p100.substr(0, 40) + ">" + p100).substr(0, 200), ">",
+                   kRedirection)},
+      {"IM", "4",
+       "BBS 2400 60 " + p100.substr(0, 20) + "\x1f" + p100 + " /\r\n",
+       "WILDCAT /B 2400 " + p100.substr(0, 20) + "\x1f" + p100,
+       ShellActsOn(4, p100.substr(0, 20) + "\\x1f" + p100, "\\x1f", kControl)},
+      {"IM", "4", "BBS 2400 60 p\x7f" + p100 + " /\r\n",
+       "WILDCAT /B 2400 p\x7f" + p100,
+       ShellActsOn(4, "p\\x7f" + p100, "\\x7f", kControl)},
+      // Past the 200 bytes shown, and a byte a cut name would not show.
+      {"IM", "4", "BBS 2400 60 " + p199 + "p\x7f /\r\n",
+       "WILDCAT /B 2400 " + p199 + "p\x7f",
+       ShellActsOn(4, p199 + "p", "\\x7f", kControl)},
+  };
+  for (const auto& job : long_fields) ExpectJob(job);
 }
 
 TEST(LaunchBatchTest, A300ByteLaunchLineIsWrittenWhole) {

@@ -51,5 +51,6 @@ ROWS = [
     Row("the cause: a name with a newline and an escape", HAND_OFF,
         ["a\nb\x1b[2J", "IM", "3"], 76, b"\nError 76 at pgm-ctr: 602\n",
         cause=cause_line(BATCH_OPEN, "a\\nb\\x1b[2J/ZIRI.BAT",
-                         errno.ENOENT)),
+                         "'a\\nb\\x1b[2J' does not exist (ziri makes no "
+                         "directories)")),
 ]

@@ -9,7 +9,8 @@ import os
 from .fixtures import (Dir, File, Holds, LinkChain, LinksTo, Lists, NoHidden,
                        HardLink, Symlink)
 from .harness import OTHER, Row
-from .layouts import (BATCH, DENIED_AT_OPEN, HAND_OFF, HANDOFF, IM, NOTES,
+from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, HANDOFF,
+                      IM, NOTES, cause_line,
                       OLD, OTHERS_LINK, SHARE, SHARE_IM, VICTIM, VICTIM_DIR,
                       VICTIM_KEPT, VICTIM_REPLACED)
 
@@ -164,6 +165,18 @@ ROWS = [
         b"\nError 76 at pgm-ctr: 602\n",
         [LinksTo("out/ZIRI.BAT", "there/nodir/ZIRI.BAT"), Lists("there", []),
          Lists("out", ["ZIRI.BAT"]), NoHidden()]),
+    # Our own link, its target relative: the cause names the target and the
+    # directory missing on the way to it.
+    Row("a relative link as the batch into a missing directory",
+        HAND_OFF + [Dir("there"),
+                    Symlink("out/ZIRI.BAT", "there/nodir/ZIRI.BAT",
+                            relative=True)], IM, 76,
+        b"\nError 76 at pgm-ctr: 602\n",
+        [Lists("there", []), Lists("out", ["ZIRI.BAT"]), NoHidden()],
+        cause=cause_line(BATCH_OPEN, "../out/ZIRI.BAT",
+                         "a symbolic link to '../there/nodir/ZIRI.BAT', "
+                         "which does not exist ('../there/nodir' is "
+                         "missing)")),
     # Another user's link found only through the case-blind listing (spool
     # for SPOOL) is judged like any other: refused in a sticky directory
     # (also where the listing does not say what an entry is: see
