@@ -16,6 +16,11 @@
 #include <cerrno>
 #include <charconv>
 
+// A hand-off file or a batch of 2 GiB or more has sizes and offsets past
+// 32 bits: the build gives every target 64-bit ones (cmake/large_files.cmake).
+static_assert(sizeof(off_t) == 8, "64-bit file offsets: _FILE_OFFSET_BITS=64");
+static_assert(sizeof(time_t) == 8, "64-bit times: _TIME_BITS=64");
+
 namespace host {
 namespace {
 
