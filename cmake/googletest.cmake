@@ -23,6 +23,11 @@ macro(ziri_find_gtest mode)
       set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
       add_subdirectory(${ZIRI_GOOGLETEST_SOURCE}/googletest
                        ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+      # GCC 12 warns falsely (-Wrestrict) in GoogleTest's own string code
+      # for a 32-bit target; the warning is not ours to mend.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(gtest PRIVATE -Wno-restrict)
+      endif()
       # Its own build names them GTest::gtest and GTest::gtest_main too.
       if(NOT TARGET GTest::gtest)
         add_library(GTest::gtest ALIAS gtest)
