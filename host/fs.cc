@@ -61,9 +61,13 @@ int Retrying(Call call) {
   }
 }
 
+static_assert(sizeof(FileInfo::device) >= sizeof(dev_t) &&
+                  sizeof(FileInfo::inode) >= sizeof(ino_t),
+              "a file's device and inode numbers kept whole");
+
 // The fields that stat and statx both tell.
 void FillCommon(unsigned mode, unsigned uid, unsigned gid, unsigned long links,
-                unsigned long device, unsigned long inode, FileInfo* info) {
+                std::uint64_t device, std::uint64_t inode, FileInfo* info) {
   info->is_directory = S_ISDIR(mode);
   info->is_regular = S_ISREG(mode);
   info->is_symlink = S_ISLNK(mode);
