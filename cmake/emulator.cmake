@@ -22,6 +22,15 @@ if(CMAKE_CROSSCOMPILING)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " ziri_emulator)
     set(ziri_emulator_args --emulator "${ziri_emulator}")
     message(STATUS "Tests run under ${ziri_emulator}")
+    # Where the kernel itself starts the target's programs (qemu-user-static
+    # registers binfmt_misc handlers on a systemd host), a run that missed
+    # the emulator would pass unseen; without them it fails with ENOEXEC.
+    file(GLOB ziri_binfmt /proc/sys/fs/binfmt_misc/qemu-*)
+    if(ziri_binfmt)
+      message(STATUS "binfmt_misc handlers are registered here "
+                     "(${ziri_binfmt}): the tests name the emulator all the "
+                     "same, but one that did not would not fail")
+    endif()
   else()
     message(STATUS "A cross build without CMAKE_CROSSCOMPILING_EMULATOR: "
                    "its tests cannot run here")
