@@ -3,7 +3,6 @@
 
 #include "frame/number.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace ziri {
@@ -16,33 +15,36 @@ constexpr int kUnderflowDecimalExponent = -4933;  // |value| < 1E-4933
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// 10^n, exact for every n up to 27 (5^27 still fits the 64-bit mantissa).
-long double PowerOfTen(int n) {
-  if (n <= 27) {
-    long double p = 1;
-    for (int i = 0; i < n; ++i) p *= 10;
-    return p;
-  }
-  return std::pow(10.0L, static_cast<long double>(n));
+// 10^n for n from 0 to 19, every one exact in 64 bits.
+constexpr std::uint64_t kPowersOfTen[] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1000ULL,
+                                          10000ULL,
+                                          100000ULL,
+                                          1000000ULL,
+                                          10000000ULL,
+                                          100000000ULL,
+                                          1000000000ULL,
+                                          10000000000ULL,
+                                          100000000000ULL,
+                                          1000000000000ULL,
+                                          10000000000000ULL,
+                                          100000000000000ULL,
+                                          1000000000000000ULL,
+                                          10000000000000000ULL,
+                                          100000000000000000ULL,
+                                          1000000000000000000ULL,
+                                          10000000000000000000ULL};
+
+// The number of decimal digits of `n` (1 for 0).
+int DigitCount(std::uint64_t n) {
+  int count = 1;
+  while (count < 20 && n >= kPowersOfTen[count]) ++count;
+  return count;
 }
 
-// Scales `digits` by 10^exponent. Up to 10^27 the power is exact and one
-// correctly rounded step keeps every comparison with a whole number exact;
-// beyond, the exponent is split so that neither power leaves the range.
-long double Scale(std::uint64_t digits, int exponent) {
-  long double value = static_cast<long double>(digits);
-  if (exponent >= -27 && exponent <= 27) {
-    return exponent >= 0 ? value * PowerOfTen(exponent)
-                         : value / PowerOfTen(-exponent);
-  }
-  int first = exponent / 2;
-  for (int part : {first, exponent - first}) {
-    value = part >= 0 ? value * PowerOfTen(part) : value / PowerOfTen(-part);
-  }
-  return value;
-}
-
-long double ReadRadixInteger(std::string_view text, std::size_t at) {
+Number ReadRadixInteger(std::string_view text, std::size_t at) {
   unsigned base = 8;
   if (at < text.size()) {
     switch (text[at]) {
@@ -86,13 +88,44 @@ long double ReadRadixInteger(std::string_view text, std::size_t at) {
     // Once past 16 bits the value is lost; keep it saturated above 0xFFFF.
     if (value <= 0xFFFF) value = value * base + digit;
   }
-  if (!any_digit || value > 0xFFFF) return 0;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+  if (!any_digit || value > 0xFFFF) return Number();
+  return Number::Decimal(
+      static_cast<std::int16_t>(static_cast<std::uint16_t>(value)), 0);
 }
 
 }  // namespace
 
-long double TextToNumber(std::string_view text) {
+int Number::CompareWith(std::int64_t whole) const {
+  const bool whole_negative = whole < 0;
+  const std::uint64_t magnitude = whole_negative
+                                      ? 0 - static_cast<std::uint64_t>(whole)
+                                      : static_cast<std::uint64_t>(whole);
+  if (digits_ == 0 && !saturated_) {
+    return whole == 0 ? 0 : whole_negative ? 1 : -1;
+  }
+  if (whole == 0 || negative_ != whole_negative) return negative_ ? -1 : 1;
+  // The same sign: the magnitudes decide, the order turned for a minus.
+  const int sign = negative_ ? -1 : 1;
+  if (saturated_) return sign;  // 2^127 is above every 64-bit whole.
+  // digits_ * 10^exponent_ lies in [10^(position-1), 10^position).
+  const int count = DigitCount(digits_);
+  const long position = count + static_cast<long>(exponent_);
+  const int whole_count = DigitCount(magnitude);
+  if (position != whole_count) return position > whole_count ? sign : -sign;
+  // Both below 10^19 on one scale: the larger exponent's side times a power
+  // of ten fits 64 bits exactly.
+  std::uint64_t mine = digits_;
+  std::uint64_t theirs = magnitude;
+  if (exponent_ >= 0) {
+    mine *= kPowersOfTen[exponent_];
+  } else {
+    theirs *= kPowersOfTen[-exponent_];
+  }
+  if (mine == theirs) return 0;
+  return mine > theirs ? sign : -sign;
+}
+
+Number TextToNumber(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() &&
          (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
@@ -110,7 +143,7 @@ long double TextToNumber(std::string_view text) {
   // The number is digits * 10^exponent; `count` counts significant digits.
   std::uint64_t digits = 0;
   int count = 0;
-  long exponent = 0;
+  int exponent = 0;
   bool any_digit = false;
   bool seen_point = false;
   for (; at < text.size(); ++at) {
@@ -151,20 +184,21 @@ long double TextToNumber(std::string_view text) {
     exponent += exponent_negative ? -written : written;
   }
 
-  if (!any_digit || digits == 0) return 0;
+  if (!any_digit || digits == 0) return Number();
 
   // digits has `count` digits, so the value lies in
   // [10^(count-1+exponent), 10^(count+exponent)).
-  long magnitude = count + exponent;
-  long double value;
+  const int magnitude = count + exponent;
   if (magnitude - 1 >= kOverflowDecimalExponent) {
-    value = 0x1p127L;
-  } else if (magnitude <= kUnderflowDecimalExponent) {
-    return 0;
-  } else {
-    value = Scale(digits, static_cast<int>(exponent));
+    return Number::Saturated(negative);
   }
-  return negative ? -value : value;
+  if (magnitude <= kUnderflowDecimalExponent) return Number();
+  Number number;
+  number.negative_ = negative;
+  number.digits_ = digits;
+  number.exponent_ = exponent;
+  number.Normalise();
+  return number;
 }
 
 }  // namespace ziri

@@ -2,13 +2,71 @@
 // SPDX-License-Identifier: MIT
 
 // The numeric value of a text: the longest leading number, read by the
-// program's own grammar, never failing.
+// program's own grammar, never failing, and kept exactly as a decimal, so
+// that it compares the same on every machine whatever its floating types.
 #ifndef ZIRI_FRAME_NUMBER_H_
 #define ZIRI_FRAME_NUMBER_H_
 
+#include <cstdint>
 #include <string_view>
 
 namespace ziri {
+
+// A value of the grammar, exactly: zero, a sign with up to 18 significant
+// digits and a power of ten, or 2^127 with a sign (what every magnitude of
+// 1E4932 or more gives).
+class Number {
+ public:
+  // Zero.
+  constexpr Number() = default;
+
+  // `digits` * 10^`exponent`; |digits| below 10^18.
+  static constexpr Number Decimal(std::int64_t digits, int exponent) {
+    Number n;
+    n.negative_ = digits < 0;
+    n.digits_ = n.negative_ ? 0 - static_cast<std::uint64_t>(digits)
+                            : static_cast<std::uint64_t>(digits);
+    n.exponent_ = exponent;
+    n.Normalise();
+    return n;
+  }
+
+  // 2^127 with the sign.
+  static constexpr Number Saturated(bool negative) {
+    Number n;
+    n.negative_ = negative;
+    n.saturated_ = true;
+    return n;
+  }
+
+  // Whether this is above, equal to or below `whole`: > 0, 0 or < 0,
+  // compared exactly.
+  int CompareWith(std::int64_t whole) const;
+
+  // The same value (one form each: no trailing zeros in the digits).
+  friend constexpr bool operator==(const Number&, const Number&) = default;
+
+ private:
+  // Trailing zeros of the digits moved into the exponent; zero is unsigned.
+  constexpr void Normalise() {
+    if (digits_ == 0) {
+      negative_ = false;
+      exponent_ = 0;
+      return;
+    }
+    while (digits_ % 10 == 0) {
+      digits_ /= 10;
+      ++exponent_;
+    }
+  }
+
+  friend Number TextToNumber(std::string_view text);
+
+  bool negative_ = false;
+  bool saturated_ = false;
+  std::uint64_t digits_ = 0;
+  int exponent_ = 0;
+};
 
 // Returns the value of the number at the start of `text`, after blanks, tabs
 // and LFs. Decimal: one optional sign, digits with at most one point, an
@@ -18,7 +76,7 @@ namespace ziri {
 // gives 0. "&H", "&O" or "&Q", "&B" and a bare "&" read a hexadecimal,
 // octal, octal or binary integer as signed 16 bits; 0 when it has no digits
 // or does not fit 16 bits. Anything without a leading number is 0.
-long double TextToNumber(std::string_view text);
+Number TextToNumber(std::string_view text);
 
 }  // namespace ziri
 

@@ -127,14 +127,13 @@ bool ReferenceAbove(std::string_view s, bool* is_radix, long* radix_value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  long double value = ziri::TextToNumber(text);
+  ziri::Number value = ziri::TextToNumber(text);
   bool is_radix = false;
   long radix_value = 0;
   bool above = ReferenceAbove(text, &is_radix, &radix_value);
-  FUZZ_CHECK((value > 19200) == above);
+  FUZZ_CHECK((value.CompareWith(19200) > 0) == above);
   if (is_radix) {
-    FUZZ_CHECK(value == static_cast<long double>(radix_value));
+    FUZZ_CHECK(value == ziri::Number::Decimal(radix_value, 0));
   }
-  FUZZ_CHECK(value == value);  // Never NaN.
   return 0;
 }

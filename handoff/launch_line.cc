@@ -17,7 +17,9 @@ void NormaliseRate(const Text& rate_mode, Text& connect_rate) {
   if (TextEquals(connect_rate, "7200")) connect_rate = "9600";
   if (TextEquals(connect_rate, "12000")) connect_rate = "14400";
   if (TextEquals(connect_rate, "16800")) connect_rate = "19200";
-  if (TextToNumber(connect_rate) > 19200) connect_rate = "38400";
+  if (TextToNumber(connect_rate).CompareWith(19200) > 0) {
+    connect_rate = "38400";
+  }
 }
 
 Text ComposeLaunchLine(const Text& connect_rate, const Text& pass_through,

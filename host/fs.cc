@@ -16,6 +16,11 @@
 #include <cerrno>
 #include <charconv>
 
+// A hand-off file or a batch of 2 GiB or more has sizes and offsets past
+// 32 bits: the build gives every target 64-bit ones (cmake/large_files.cmake).
+static_assert(sizeof(off_t) == 8, "64-bit file offsets: _FILE_OFFSET_BITS=64");
+static_assert(sizeof(time_t) == 8, "64-bit times: _TIME_BITS=64");
+
 namespace host {
 namespace {
 
@@ -60,9 +65,13 @@ int Retrying(Call call) {
   }
 }
 
+static_assert(sizeof(FileInfo::device) >= sizeof(dev_t) &&
+                  sizeof(FileInfo::inode) >= sizeof(ino_t),
+              "a file's device and inode numbers kept whole");
+
 // The fields that stat and statx both tell.
 void FillCommon(unsigned mode, unsigned uid, unsigned gid, unsigned long links,
-                unsigned long device, unsigned long inode, FileInfo* info) {
+                std::uint64_t device, std::uint64_t inode, FileInfo* info) {
   info->is_directory = S_ISDIR(mode);
   info->is_regular = S_ISREG(mode);
   info->is_symlink = S_ISLNK(mode);

@@ -36,8 +36,11 @@ struct FileInfo {
   unsigned uid = 0;
   unsigned gid = 0;
   unsigned long links = 0;
-  unsigned long device = 0;
-  unsigned long inode = 0;
+  // 64 bits on every target: dev_t and ino_t are, on a 32-bit system too
+  // (where unsigned long would cut an inode number past 2^32, as XFS and
+  // btrfs give, and two files could be taken for one).
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   // The attributes that the kernel tells (statx) and finds set, as
   // kAttribute* bits; none where it tells none.
   std::uint64_t attributes = 0;

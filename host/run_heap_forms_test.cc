@@ -22,7 +22,12 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-constexpr std::size_t kNoHeapHasThis = SIZE_MAX / 2;
+// Above PTRDIFF_MAX, which no object may exceed and glibc's malloc refuses
+// on every architecture (SIZE_MAX / 2 itself is PTRDIFF_MAX: on a 32-bit
+// system 2 GiB, which its heap may well give). Volatile, so that the
+// compiler does not refuse the calls with the constant.
+volatile std::size_t no_heap_has_this = SIZE_MAX / 2 + 1;
+std::size_t NoHeapHasThis() { return no_heap_has_this; }
 
 bool AlignedTo(const void* block, std::size_t alignment) {
   return reinterpret_cast<std::uintptr_t>(block) % alignment == 0;
@@ -69,19 +74,20 @@ TEST(RunHeapFormsTest, AlignedFormsKeepTheAlignment) {
 }
 
 TEST(RunHeapFormsTest, NothrowFormsAnswerNullWhereTheOthersThrow) {
-  EXPECT_THROW(static_cast<void>(::operator new(kNoHeapHasThis)),
+  EXPECT_THROW(static_cast<void>(::operator new(NoHeapHasThis())),
                std::bad_alloc);
-  EXPECT_THROW(static_cast<void>(::operator new[](kNoHeapHasThis)),
+  EXPECT_THROW(static_cast<void>(::operator new[](NoHeapHasThis())),
                std::bad_alloc);
   EXPECT_THROW(
-      static_cast<void>(::operator new (kNoHeapHasThis, std::align_val_t{64})),
+      static_cast<void>(::operator new (NoHeapHasThis(), std::align_val_t{64})),
       std::bad_alloc);
-  EXPECT_EQ(::operator new(kNoHeapHasThis, std::nothrow), nullptr);
-  EXPECT_EQ(::operator new[](kNoHeapHasThis, std::nothrow), nullptr);
-  EXPECT_EQ(::operator new (kNoHeapHasThis, std::align_val_t{64}, std::nothrow),
-            nullptr);
+  EXPECT_EQ(::operator new(NoHeapHasThis(), std::nothrow), nullptr);
+  EXPECT_EQ(::operator new[](NoHeapHasThis(), std::nothrow), nullptr);
   EXPECT_EQ(
-      ::operator new[](kNoHeapHasThis, std::align_val_t{16}, std::nothrow),
+      ::operator new (NoHeapHasThis(), std::align_val_t{64}, std::nothrow),
+      nullptr);
+  EXPECT_EQ(
+      ::operator new[](NoHeapHasThis(), std::align_val_t{16}, std::nothrow),
       nullptr);
   // And a size that fits is a block.
   void* block = ::operator new(8, std::nothrow);

@@ -34,9 +34,29 @@ else()
 endif()
 
 # The architecture as dpkg names it (the .deb's own), for the .tar.gz too.
+# A cross build's is the target's: dpkg-architecture's name for the GNU
+# type the compiler builds for (arm64 for aarch64-linux-gnu, armhf for
+# arm-linux-gnueabihf), never the build machine's.
 find_program(ZIRI_DPKG dpkg)
 set(ziri_architecture "")
-if(ZIRI_DPKG)
+if(CMAKE_CROSSCOMPILING)
+  find_program(ZIRI_DPKG_ARCHITECTURE dpkg-architecture)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+                  OUTPUT_VARIABLE ziri_target_type
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(ZIRI_DPKG_ARCHITECTURE AND ziri_target_type)
+    execute_process(COMMAND ${ZIRI_DPKG_ARCHITECTURE} -t ${ziri_target_type}
+                            -qDEB_HOST_ARCH
+                    OUTPUT_VARIABLE ziri_architecture
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(ziri_architecture)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ziri_architecture})
+  else()
+    message(WARNING "No dpkg-architecture (dpkg-dev) to name the target's "
+                    "architecture: the .deb would be the build machine's")
+  endif()
+elseif(ZIRI_DPKG)
   execute_process(COMMAND ${ZIRI_DPKG} --print-architecture
                   OUTPUT_VARIABLE ziri_architecture
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/end_to_end.h"
 
@@ -30,13 +31,18 @@ void Sleep10Ms() {
   nanosleep(&moment, nullptr);
 }
 
-// True once ziri, started as `child`, holds `path` open, within `seconds`
-// (before the exec the child holds the test's own descriptors).
-bool OpenedWithin(pid_t child, const std::string& path, int seconds) {
+// True once ziri, started as `child` with the arguments `command`, holds
+// `path` open, within `seconds`. Before the exec the child holds the test's
+// own descriptors, and under a cross build's emulator its name is the
+// emulator's as well: only its arguments tell.
+bool OpenedWithin(pid_t child, const std::vector<std::string>& command,
+                  const std::string& path, int seconds) {
   const std::string proc = "/proc/" + std::to_string(child);
   const std::string fds = proc + "/fd/";
+  std::string arguments;
+  for (const std::string& word : command) arguments += word + '\0';
   for (int tries = 0; tries < seconds * 100; ++tries) {
-    if (ReadFile(proc + "/comm") != "ziri\n") {
+    if (ReadFile(proc + "/cmdline") != arguments) {
       Sleep10Ms();
       continue;
     }
@@ -78,6 +84,11 @@ TEST(BreakTest, CtrlCDuringTheHandoffReadDiscardsTypedAheadInput) {
   const int writer =
       open((dir / "dobbs.bat").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0);
+  std::vector<std::string> command = testing::ZiriCommand();
+  command.insert(command.end(), {"out", "IM", "3"});
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -91,11 +102,11 @@ TEST(BreakTest, CtrlCDuringTheHandoffReadDiscardsTypedAheadInput) {
         dup2(null, 2) < 0 || chdir(dir.path().c_str()) != 0) {
       _exit(126);
     }
-    execl(ZIRI_PATH, ZIRI_PATH, "out", "IM", "3", static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   // From the open of the hand-off file on, Ctrl+C ends the run.
-  if (!OpenedWithin(child, dir / "dobbs.bat", 10)) {
+  if (!OpenedWithin(child, command, dir / "dobbs.bat", 10)) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     FAIL() << "ziri never opened the hand-off file";

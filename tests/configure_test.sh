@@ -8,7 +8,9 @@
 # and that every build that counts what runs (coverage, profiling; its
 # flags anywhere) keeps the library's heap and exit(), whose handlers write
 # its counts, while a sanitizer's runs the program's own; and which
-# strip program an install or a package uses: GNU strip unless one is named.
+# strip program an install or a package uses: GNU strip unless one is named,
+# and a cross build's own objcopy and strip (with its toolchain file, or
+# with only its compilers named).
 # CMAKE_DISABLE_FIND_PACKAGE_GTest stands in for a machine without it.
 set -euo pipefail
 source=$1
@@ -137,6 +139,46 @@ if gnu_strip=$(command -v strip) && strip --version | grep -q '^GNU strip'; then
 else
   echo "skipped strip rows: no GNU strip"
 fi
+
+# NAME TRIPLE -- CMAKE_ARGS...
+# A cross build names the target's binutils in every build step: the
+# objcopy that drops .comment after the link (the build machine's does not
+# know the target's format) and the strip of cmake --install --strip and
+# cpack; so does a packager's configure that names only the compilers.
+cross_binutils() {
+  local name=$1 triple=$2
+  shift 3
+  local dir=$work/cross-$name got=
+  runs=$((runs + 1))
+  if cmake -S "$source" -B "$dir" -DZIRI_TESTS=OFF "$@" >"$dir.log" 2>&1; then
+    local strip objcopy
+    strip=$(sed -n 's/^CMAKE_STRIP:[A-Z]*=//p' "$dir/CMakeCache.txt")
+    objcopy=$(grep -ho "[^[:space:]]*objcopy --remove-section=.comment" \
+      "$dir/CMakeFiles/ziri.dir/build.make" | sed 's/ .*//')
+    [ "$strip" = "/usr/bin/$triple-strip" ] || got+=" strip $strip"
+    [ "$objcopy" = "/usr/bin/$triple-objcopy" ] ||
+      got+=" objcopy '$objcopy' after the link"
+  else
+    got=" configure fails"
+  fi
+  if [ -n "$got" ]; then
+    failures=$((failures + 1))
+    echo "FAIL cross $name ($*):$got, expected /usr/bin/$triple-*"
+    sed 's/^/    /' "$dir.log"
+  fi
+}
+for cross in aarch64-linux-gnu:aarch64 arm-linux-gnueabihf:arm; do
+  triple=${cross%:*} processor=${cross#*:}
+  if command -v "$triple-g++" >/dev/null; then
+    cross_binutils "$triple-toolchain" "$triple" -- \
+      "-DCMAKE_TOOLCHAIN_FILE=$source/cmake/toolchain-$triple.cmake"
+    cross_binutils "$triple-compilers" "$triple" -- -DCMAKE_SYSTEM_NAME=Linux \
+      "-DCMAKE_SYSTEM_PROCESSOR=$processor" "-DCMAKE_C_COMPILER=$triple-gcc" \
+      "-DCMAKE_CXX_COMPILER=$triple-g++"
+  else
+    echo "skipped cross $triple: no $triple-g++"
+  fi
+done
 
 echo "$((runs - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

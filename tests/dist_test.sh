@@ -78,7 +78,8 @@ for tree in "$unpacked" "$clone"; do
   build_again "$tree" "$dir" "$tree.log"
   make_packages "$dir" "$tree.packages" DEB
 done
-deb=ziri_${version}_$(dpkg --print-architecture).deb
+# The build's architecture: the build machine's, or a cross build's target.
+deb=$(cd "$clone.packages" && ls -- ziri_"${version}"_*.deb)
 same="the .deb is the same"
 if records_source_paths; then
   same="each was packaged (not compared)"

@@ -8,6 +8,7 @@
 // neither run nor redirect anything.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -60,14 +61,28 @@ class DosShellTest : public ::testing::Test {
   // and `args`; keeps DOSBox's log in `log_`.
   ZiriRun RunChain(std::vector<std::string> settings,
                    const std::vector<std::string>& args) {
-    settings.insert(settings.begin(),
-                    {"ZIRI=" ZIRI_PATH, "DOSBOX_LOG=" + scratch_ / "log"});
+    settings.insert(settings.begin(), {"ZIRI=" + ZiriProgram(),
+                                       "DOSBOX_LOG=" + scratch_ / "log"});
     settings.push_back("bash");
     settings.push_back(kExample + "/run.sh");
     settings.insert(settings.end(), args.begin(), args.end());
     ZiriRun run = testing::RunProgram("/usr/bin/env", settings);
     log_ = ReadFile(scratch_ / "log").value_or("");
     return run;
+  }
+
+  // What the script is to run as ziri: the built one, or under a cross
+  // build's emulator a script that runs it there.
+  std::string ZiriProgram() {
+    const std::vector<std::string> command = testing::ZiriCommand();
+    if (command.size() == 1) return command.front();
+    std::string script = "#!/bin/sh\nexec";
+    for (const std::string& word : command) script += " '" + word + "'";
+    script += " \"$@\"\n";
+    const std::string path = scratch_ / "ziri-under-emulator";
+    WriteFile(path, script);
+    chmod(path.c_str(), 0755);
+    return path;
   }
 
   TempDir scratch_;

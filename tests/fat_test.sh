@@ -13,7 +13,8 @@
 # fusefat, mkfs.vfat or /dev/fuse is missing, no such namespace can be
 # made or the mount fails.
 #
-# Usage: fat_test.sh ZIRI_BINARY
+# Usage: fat_test.sh [--emulator WORDS] ZIRI_BINARY
+#   --emulator  the words that run a cross build's binary, put before it
 set -u
 
 skip() {
@@ -21,7 +22,15 @@ skip() {
   exit 77
 }
 
-[ $# -eq 1 ] || { echo "usage: fat_test.sh ZIRI_BINARY"; exit 2; }
+emulator=()
+if [ "${1:-}" = --emulator ] && [ $# -ge 2 ]; then
+  read -r -a emulator <<<"$2"
+  shift 2
+fi
+[ $# -eq 1 ] || {
+  echo "usage: fat_test.sh [--emulator WORDS] ZIRI_BINARY"
+  exit 2
+}
 ziri=$(realpath "$1")
 command -v fusefat >/dev/null || skip "fusefat is not installed"
 command -v mkfs.vfat >/dev/null || skip "mkfs.vfat is not installed"
@@ -35,7 +44,8 @@ if [ "${ZIRI_FAT_OWN_NAMESPACE:-}" != 1 ]; then
   command -v unshare >/dev/null || skip "unshare is not installed"
   "${own[@]}" true 2>/dev/null ||
     skip "no mount namespace of the test's own can be made here"
-  ZIRI_FAT_OWN_NAMESPACE=1 exec "${own[@]}" bash "$0" "$ziri"
+  ZIRI_FAT_OWN_NAMESPACE=1 exec "${own[@]}" bash "$0" \
+    ${emulator[@]:+--emulator "${emulator[*]}"} "$ziri"
 fi
 
 work=$(mktemp -d)
@@ -87,7 +97,7 @@ expect() {
 # Runs ziri IM 3 on a hand-off line with rate $1; sets status and err.
 run() {
   printf 'x %s y 7 /\r\n' "$1" >"$work/hand/dobbs.bat"
-  (cd "$work/hand" && timeout 10 "$ziri" ../mnt IM 3) 2>"$work/err"
+  (cd "$work/hand" && timeout 10 "${emulator[@]}" "$ziri" ../mnt IM 3) 2>"$work/err"
   status=$?
   err=$(cat "$work/err")
 }

@@ -54,7 +54,10 @@ there by this machine's number of that call, from ausyscall or from
 it they are skipped, and the test then reports itself skipped unless
 something failed.
 
-Usage: fault_matrix.py ZIRI_BINARY
+Usage: fault_matrix.py [--emulator WORDS] ZIRI_BINARY
+  --emulator  the words that run a cross build's binary (emulation.py):
+              skipped, since strace would trace and fail the emulator's
+              calls, not the program's
 """
 import codecs
 import os
@@ -68,6 +71,7 @@ import tempfile
 import time
 from typing import NamedTuple
 
+from emulation import skip_note, take_emulator
 from report_lines import cause_parts, split_report
 
 SKIP = 77
@@ -913,13 +917,19 @@ def traced_child(p, out_dir, number):
 
 
 def main():
-    if len(sys.argv) != 2:
+    emulator, args = take_emulator(sys.argv[1:])
+    if len(args) != 1:
         print(__doc__)
         return 2
+    if emulator:
+        print(skip_note(emulator, "the fault matrix",
+                        "strace would fail the emulator's own calls, "
+                        "not ziri's"))
+        return SKIP
     if shutil.which("strace") is None:
         print("strace is not installed: skipped")
         return SKIP
-    ziri = os.path.abspath(sys.argv[1])
+    ziri = os.path.abspath(args[0])
     failures = []
     injected = 0
     runs = 0

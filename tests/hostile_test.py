@@ -22,7 +22,12 @@ here is named as skipped, and the script exits 77 only when nothing ran.
 No row changes a setting of the whole machine: mounts are made in a mount
 namespace of the run's own or of the harness's.
 
-Usage: hostile_test.py [--needs GROUP] ZIRI_BINARY
+Under a cross build's emulator (--emulator WORDS, see emulation.py) ziri
+runs through a script that names the emulator, and the rows that need what
+emulation does not give (strace of ziri's own calls) are skipped, saying
+so.
+
+Usage: hostile_test.py [--emulator WORDS] [--needs GROUP] ZIRI_BINARY
        hostile_test.py --groups    (the group names, one a line)
 """
 import os

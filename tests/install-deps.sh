@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 the ziri developers
 # SPDX-License-Identifier: MIT
 # Installs, as root on Debian, everything that the build, the whole test
-# suite and the CI steps need (the fuzz targets' clang, clang-format, reuse).
+# suite and the CI steps need (the fuzz targets' clang, clang-format, reuse,
+# the ARM cross compilers and emulators).
 # The list lives here only: .ci/run calls this script.
 #
 # It first asks apt-get what the installation would do, shows the packages
@@ -19,6 +20,14 @@ packages=(
   strace util-linux mount e2fsprogs fuse3 fusefat dosfstools dosbox
   dpkg-dev file man-db lintian reuse clang libclang-rt-14-dev clang-format
 )
+# The arm64 and armhf builds: Debian's cross compilers (with the target's C
+# library and libstdc++; GoogleTest is built for the target from
+# libgtest-dev's sources) and the user-mode emulators qemu-aarch64-static
+# and qemu-arm-static, which the tests name in front of each program they
+# run. On a systemd host qemu-user-static also registers binfmt_misc
+# handlers, so that the kernel itself would start ARM programs under them:
+# no test relies on that.
+packages+=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static)
 dry_run=no
 case ${1:-} in
   --dry-run) dry_run=yes ;;

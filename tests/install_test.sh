@@ -10,7 +10,15 @@
 # and the changelog are in place as they are (the packages carry them
 # compressed), the copyright file and the examples beside them, and the man
 # page's NAME line is found by apropos under "bulletin board" and "BBS".
+#
+# Usage: install_test.sh [--emulator WORDS] BUILD VERSION
+#   --emulator  the words that run a cross build's binary, put before it
 set -euo pipefail
+emulator=()
+if [ "${1:-}" = --emulator ]; then
+  read -r -a emulator <<<"$2"
+  shift 2
+fi
 build=$1 version=$2
 source=$(dirname "$(realpath "$(dirname "$0")")")
 work=$(mktemp -d)
@@ -38,7 +46,7 @@ for how in plain strip; do
     cmp -s "$docs/examples/$example" "$source/examples/$example" ||
       fail "$how: examples/$example is not installed as it is"
   done
-  said=$("$prefix/bin/ziri" --version)
+  said=$("${emulator[@]}" "$prefix/bin/ziri" --version)
   said=${said%%$'\n'*}  # The first line; the copyright follows.
   [ "$said" = "ziri $version" ] ||
     fail "$how: installed ziri --version said '$said', expected 'ziri $version'"

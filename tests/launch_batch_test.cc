@@ -5,7 +5,10 @@
 // every mailer kind and the rate modes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,44 @@ TEST(LaunchBatchTest, RateMode3NormalisesTheRate) {
                                   "', so the connect rate is passed on as "
                                   "read (only 3 maps it)\n"});
   }
+}
+
+// Up to 18 significant digits count, compared exactly, on every machine:
+// a 32-bit ARM long double is a plain double, which would take the first
+// five for 19200 itself.
+TEST(LaunchBatchTest, RateMode3ComparesEighteenDigitsExactly) {
+  struct {
+    std::string rate;
+    std::string becomes;
+  } rates[] = {
+      {"19200.0000000000001", "38400"},  // 18 significant digits.
+      {"0000000000000000000019200.0000000000001", "38400"},
+      {"0.0000192000000000000001E9", "38400"},
+      {"192000000000000001E-13", "38400"},
+      {"19200.000000000001", "38400"},                   // 17.
+      {"19200.00000000000001", "19200.00000000000001"},  // 19: only 18 count.
+      {"19199.9999999999999", "19199.9999999999999"},
+  };
+  for (const auto& r : rates) {
+    ExpectJob({"IM", "3", "x " + r.rate + " y 3 /V42\r\n",
+               "WILDCAT /B " + r.becomes + "MNP 3"});
+  }
+}
+
+// A hand-off file past 2^31 and 2^32 bytes (sparse): only its first line
+// is read, with 64-bit offsets on a 32-bit system too.
+TEST(LaunchBatchTest, AHandOffFileOfThreeGibibytesIsRead) {
+  TempDir dir;
+  WriteFile(dir / "dobbs.bat", "x 14400 y 3 /ARQ\r\n");
+  constexpr off_t kThreeGibibytes = off_t{3} << 30;
+  if (truncate((dir / "dobbs.bat").c_str(), kThreeGibibytes) != 0) {
+    GTEST_SKIP() << "no 3 GiB sparse file here: " << strerror(errno);
+  }
+  auto run =
+      RunZiri({dir.path(), "IM", "3"}, {.working_directory = dir.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(dir / "ZIRI.BAT"), Batch("WILDCAT /B 14400MNP 3"));
 }
 
 TEST(LaunchBatchTest, ARateThatIsNoNumberIsWarnedOfAfterTheBatch) {

@@ -16,9 +16,19 @@
 # static link's override and the runtime licences in the copyright file) or
 # dynamic (Depends as dpkg-shlibdeps finds it, none of the rest);
 # instrumented builds (a sanitizer, coverage) are not packaged: skipped.
+# A cross build's packages are the target's (Architecture as
+# dpkg-architecture names the compiler's GNU type); its ziri runs under the
+# emulator given by --emulator WORDS.
 # Exit status 77: skipped (where only lintian is missing, after the other
 # checks).
+#
+# Usage: package_test.sh [--emulator WORDS] BUILD VERSION LINKING
 set -euo pipefail
+emulator=()
+if [ "${1:-}" = --emulator ]; then
+  read -r -a emulator <<<"$2"
+  shift 2
+fi
 build=$(realpath "$1") version=$2 linking=$3
 here=$(realpath "$(dirname "$0")")
 source=$(dirname "$here")
@@ -29,7 +39,8 @@ case $linking in
     exit 77
     ;;
   *)
-    echo "usage: package_test.sh BUILD VERSION static|dynamic|instrumented"
+    echo "usage: package_test.sh [--emulator WORDS] BUILD VERSION" \
+      "static|dynamic|instrumented"
     exit 2
     ;;
 esac
@@ -44,7 +55,21 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=support/package_builds.sh
 . "$here/support/package_builds.sh"
 
+# The target's architecture: the build machine's, or a cross build's.
+target_type=$("$(compiler_of_build)" -dumpmachine)
 arch=$(dpkg --print-architecture)
+native_type=$(dpkg-architecture -qDEB_HOST_GNU_TYPE 2>/dev/null || true)
+cross=
+if [ "$target_type" != "$native_type" ] &&
+  [ -n "$(cached CMAKE_TOOLCHAIN_FILE)" ]; then
+  cross=$target_type
+  arch=$(dpkg-architecture -t "$target_type" -qDEB_HOST_ARCH)
+fi
+if [ -n "$cross" ] && [ "$linking" = dynamic ]; then
+  echo "skipped: a dynamic cross build (its Depends would need the target's"
+  echo "libraries and loader here)"
+  exit 77
+fi
 make_packages "$build" "$work/one" 'DEB;TGZ'
 deb=$work/one/ziri_${version}_$arch.deb
 tgz=$work/one/ziri-$version-$arch.tar.gz
@@ -95,22 +120,31 @@ binary=$root/usr/bin/ziri
 if [ "$linking" = static ]; then
   check_field Depends ""
   # Built-Using names the sources of the C library and of the C++ runtime
-  # of the gcc-N that it names, at the versions installed here.
-  if source_version=$(dpkg-query -W -f='${source:Version}' libc6-dev 2>/dev/null)
-  then
+  # of the gcc-N that it names, at the versions installed here: glibc and
+  # gcc-N, or for a cross build the cross toolchain's packages of them
+  # (cross-toolchain-base and gcc-N-cross, as Debian builds
+  # libc6-dev-ARCH-cross and libstdc++-N-dev-ARCH-cross).
+  libc_dev=libc6-dev libc_source=glibc suffix= gcc_suffix=
+  if [ -n "$cross" ]; then
+    libc_dev=libc6-dev-$arch-cross libc_source=cross-toolchain-base
+    suffix=-$arch-cross gcc_suffix=-cross
+  fi
+  if source_version=$(dpkg-query -W -f='${source:Version}' "$libc_dev" \
+    2>/dev/null); then
     built_using=$(dpkg-deb -f "$deb" Built-Using)
-    form='^glibc \(= ([^)]+)\), (gcc-([0-9]+)) \(= ([^)]+)\)$'
+    form="^$libc_source \\(= ([^)]+)\\), (gcc-([0-9]+)$gcc_suffix) \\(= ([^)]+)\\)\$"
     [[ "$built_using" =~ $form ]] || fail "Built-Using is '$built_using'"
     [ "${BASH_REMATCH[1]}" = "$source_version" ] ||
-      fail "Built-Using: glibc ${BASH_REMATCH[1]}, libc6-dev is $source_version"
+      fail "Built-Using: $libc_source ${BASH_REMATCH[1]}," \
+        "$libc_dev is $source_version"
     runtime="${BASH_REMATCH[2]} ${BASH_REMATCH[4]}"
-    dev=libstdc++-${BASH_REMATCH[3]}-dev
+    dev=libstdc++-${BASH_REMATCH[3]}-dev$suffix
     installed=$(dpkg-query -W -f='${source:Package} ${source:Version}' \
       "$dev" 2>/dev/null || true)
     [ "$runtime" = "$installed" ] ||
       fail "Built-Using: $runtime, $dev is from '$installed'"
   else
-    echo "not checked: Built-Using (no libc6-dev known to dpkg)"
+    echo "not checked: Built-Using (no $libc_dev known to dpkg)"
   fi
   if readelf -lW "$binary" | grep -q INTERP; then
     fail "the packaged ziri asks for a program interpreter"
@@ -137,6 +171,16 @@ else
   [ "$named" = "$needed" ] ||
     fail "Depends: '$depends'; the libraries are in: $(xargs <<<"$needed")"
 fi
+# The binary is the architecture's that the package names.
+machine=$(readelf -hW "$binary" | sed -n 's/^ *Machine: *//p')
+case $arch in
+  amd64) want="Advanced Micro Devices X86-64" ;;
+  arm64) want=AArch64 ;;
+  armhf) want=ARM ;;
+  *) want=$machine ;;
+esac
+[ "$machine" = "$want" ] ||
+  fail "the $arch package holds a binary for $machine"
 sections=$(readelf -SW "$binary")
 for section in .symtab .comment; do
   if grep -qF " $section " <<<"$sections"; then
@@ -154,7 +198,7 @@ while read -r example; do
   [ "$(stat -c %a "$docs/$example")" = 644 ] ||
     fail "the packaged $example has mode $(stat -c %a "$docs/$example")"
 done <<<"$examples"
-said=$("$binary" --version)
+said=$("${emulator[@]}" "$binary" --version)
 said=${said%%$'\n'*}  # The first line; the copyright follows.
 [ "$said" = "ziri $version" ] ||
   fail "packaged ziri --version said '$said', expected 'ziri $version'"

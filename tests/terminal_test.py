@@ -8,7 +8,8 @@ status 130 and without the message, and discards what was typed ahead on the
 terminal that is standard input; in a background job of that terminal it
 ends the run the same way, and leaves the terminal alone.
 
-Usage: terminal_test.py ZIRI_BINARY
+Usage: terminal_test.py [--emulator WORDS] ZIRI_BINARY
+  --emulator  the words that run a cross build's binary (emulation.py)
 """
 import os
 import pty
@@ -20,6 +21,8 @@ import subprocess
 import sys
 import termios
 import time
+
+from emulation import take_emulator
 
 MESSAGE = b"No valid mailer specified"
 KEYWORD = b"ziri: unknown mailer keyword 'NOPE' (IM, FDNC, FDSW or FDML)"
@@ -41,18 +44,19 @@ def read_screen(master):
 
 
 def run(ziri, interrupt=False):
-    """Runs ziri on an unknown keyword with standard error on a pseudo
-    terminal. With `interrupt`, standard input is that terminal too: once the
-    BEL is on the screen a line is typed ahead and SIGINT sent. Returns the
-    status, standard output, the screen, the seconds taken and what was
-    still pending on standard input afterwards."""
+    """Runs ziri (a command: the binary, after an emulator's words) on an
+    unknown keyword with standard error on a pseudo terminal. With
+    `interrupt`, standard input is that terminal too: once the BEL is on the
+    screen a line is typed ahead and SIGINT sent. Returns the status,
+    standard output, the screen, the seconds taken and what was still
+    pending on standard input afterwards."""
     master, slave = pty.openpty()
     # No echo: the screen shows only what ziri writes.
     attributes = termios.tcgetattr(slave)
     attributes[3] &= ~termios.ECHO
     termios.tcsetattr(slave, termios.TCSANOW, attributes)
     start = time.monotonic()
-    p = subprocess.Popen([ziri, ".", "NOPE"],
+    p = subprocess.Popen(ziri + [".", "NOPE"],
                          stdin=slave if interrupt else subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=slave)
     screen = b""
@@ -95,9 +99,9 @@ def run_in_background(ziri):
     shell, master = pty.fork()
     if shell == 0:
         try:
-            os.execvp("bash", ["bash", "-c", 'set -m; "$0" . NOPE & '
+            os.execvp("bash", ["bash", "-c", 'set -m; "$@" . NOPE & '
                                'echo "pid=$!"; wait $!; echo "status=$?"',
-                               ziri])
+                               "bash"] + ziri)
         finally:
             os._exit(127)
     screen = b""
@@ -130,7 +134,8 @@ def run_in_background(ziri):
 
 
 def main():
-    ziri = sys.argv[1]
+    emulator, args = take_emulator(sys.argv[1:])
+    ziri = emulator + args[:1]
     failures = []
 
     status, out, screen, elapsed, _ = run(ziri)

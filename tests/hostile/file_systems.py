@@ -15,7 +15,8 @@ from .fixtures import (AppendOnly, CallHolding, DeepHolds, DeepLinks, Dir,
                        File, HardLink, HeldAt, Holds, Inject, LinksTo, Lists,
                        Mounted, NoHidden, OverlayMounted, Symlink, UntypedFs,
                        AsUser, put_in_place_in_its_namespace, removed)
-from .harness import MOUNT_NS, OTHER, OTHER2, Kind, Row, Run, describe
+from .harness import (EMULATION, MOUNT_NS, OTHER, OTHER2, Kind, Row, Run,
+                      describe)
 from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, HANDOFF,
                       IM, NEW_BATCH, OLD, SHARE_IM, VICTIM, WITH_OLD,
                       cause_line)
@@ -48,9 +49,17 @@ class RootAsOutdir(Kind):
         with open(os.path.join(new_root, "dobbs.bat"), "wb") as f:
             f.write(HANDOFF)
         libraries = shared_libraries(ziri)
+        binaries = [(ziri, "/ziri")]
+        command = ["/ziri"]
+        if EMULATION["words"]:
+            # Under a cross build's emulator (static, as the binary is):
+            # both mounted in, the emulator named.
+            emulator, *options = EMULATION["words"]
+            binaries = [(EMULATION["target"], "/ziri"), (emulator, "/emulator")]
+            command = ["/emulator", *options, "/ziri"]
+            libraries = []
         script = ["set -e"]
-        for source, inside in [(ziri, "/ziri")] + [(lib, lib)
-                                                   for lib in libraries]:
+        for source, inside in binaries + [(lib, lib) for lib in libraries]:
             target = new_root + inside
             os.makedirs(os.path.dirname(target), exist_ok=True)
             open(target, "wb").close()
@@ -61,8 +70,8 @@ class RootAsOutdir(Kind):
             os.mkdir(os.path.join(new_root, "proc"))
             script.append(f"mount -t proc proc "
                           f"{shlex.quote(new_root + '/proc')}")
-        script.append(f"exec chroot {shlex.quote(new_root)} /ziri "
-                      f"{shlex.quote(chr(92))} IM 3")
+        script.append(f"exec chroot {shlex.quote(new_root)} "
+                      f"{shlex.join(command)} {shlex.quote(chr(92))} IM 3")
         entries = os.listdir(new_root) + ["ZIRI.BAT"]
         seen = Run(ziri, top, {}, 0)
         diffs = []

@@ -33,12 +33,14 @@ import dataclasses
 import fcntl
 import os
 import resource
+import shlex
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 
+from emulation import take_emulator
 from report_lines import cause_parts, split_report
 from . import system
 from .system import ENV
@@ -229,17 +231,33 @@ def group_name(needs):
     return "-".join(tags) or "none"
 
 
+# A cross build's emulator (its words, empty in a native build) and the
+# target's binary that the script the rows run as ziri starts under it; set
+# once by main, for the rows that put ziri somewhere else (a new root).
+EMULATION = {"words": [], "target": None}
+
+# What a user-mode emulator does not give: strace sees and fails the
+# emulator's calls, not the program's.
+NOT_UNDER_EMULATION = {
+    STRACE: "strace would trace the emulator's calls, not ziri's",
+}
+
+
 class Availability:
     """Why each need is missing here (None when it is not), probed once
     when first asked."""
 
-    def __init__(self, ziri, scratch):
+    def __init__(self, ziri, scratch, emulator=()):
         self.ziri, self.scratch, self.known = ziri, scratch, {}
+        self.emulator = emulator
 
     def missing(self, need):
         if need not in self.known:
             if need.root and os.geteuid() != 0:
                 self.known[need] = "needs root"
+            elif self.emulator and need in NOT_UNDER_EMULATION:
+                self.known[need] = (f"under the emulator {self.emulator[0]}: "
+                                    f"{NOT_UNDER_EMULATION[need]}")
             else:
                 self.known[need] = need.probe(self.ziri, self.scratch)
         return self.known[need]
@@ -601,7 +619,7 @@ def enter_own_mount_namespace(argv):
 def main(rows, argv, usage):
     """The command line of hostile_test.py (see its usage)."""
     groups = sorted({row.group for row in rows})
-    args = argv[1:]
+    emulator, args = take_emulator(argv[1:])
     if args == ["--groups"]:
         for group in groups:
             print(group)
@@ -621,11 +639,21 @@ def main(rows, argv, usage):
         # Another user must reach the rows' files and the binary.
         os.chmod(root, 0o755)
         ziri = os.path.join(root, "ziri")
-        shutil.copy(args[0], ziri)
+        if emulator:
+            # A cross build's ziri runs under its emulator, named in a
+            # script that every row runs as ziri (exec: one process).
+            shutil.copy(args[0], ziri + ".target")
+            os.chmod(ziri + ".target", 0o755)
+            EMULATION.update(words=emulator, target=ziri + ".target")
+            with open(ziri, "w") as script:
+                script.write("#!/bin/sh\nexec " + shlex.join(
+                    emulator + [ziri + ".target"]) + ' "$@"\n')
+        else:
+            shutil.copy(args[0], ziri)
         os.chmod(ziri, 0o755)
         scratch = os.path.join(root, "probes")
         os.mkdir(scratch)
-        available = Availability(ziri, scratch)
+        available = Availability(ziri, scratch, emulator)
         failed = skipped = 0
         for i, row in enumerate(rows):
             if why := available.skip_reason(row):

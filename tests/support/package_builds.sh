@@ -19,8 +19,19 @@ cached() {  # NAME: its value in the first build's CMake cache
   sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
 }
 
+# The first build's C++ compiler: in its cache, or where a toolchain file
+# named it, as CMake found it.
+compiler_of_build() {
+  local named
+  named=$(cached CMAKE_CXX_COMPILER)
+  [ -n "$named" ] ||
+    named=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
+      "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
+  echo "$named"
+}
+
 # The first build's settings, for a build of the sources at $1 in $2: its
-# compilers, flags, strip program and options, each value with the first
+# compilers, flags, strip program, options and toolchain file, each value with the first
 # source path (and build path) replaced by the new ones, as a packager's
 # -ffile-prefix-map=SOURCE=. names the sources where they are. Into the
 # array settings.
@@ -29,8 +40,15 @@ settings_for() {
   settings=()
   for name in CMAKE_BUILD_TYPE CMAKE_C_COMPILER CMAKE_CXX_COMPILER \
     CMAKE_C_FLAGS CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS CMAKE_STRIP \
-    CMAKE_INSTALL_PREFIX ZIRI_STATIC ZIRI_MAINTAINER; do
+    CMAKE_INSTALL_PREFIX ZIRI_STATIC ZIRI_MAINTAINER CMAKE_TOOLCHAIN_FILE; do
     value=$(cached "$name")
+    # A native build names no toolchain file; a cross build's names the
+    # compilers, which are then not in the cache.
+    case $name in
+      CMAKE_TOOLCHAIN_FILE | CMAKE_C_COMPILER | CMAKE_CXX_COMPILER)
+        [ -n "$value" ] || continue
+        ;;
+    esac
     value=${value//"$build"/"$to_build"}
     value=${value//"$source"/"$to_source"}
     settings+=("-D$name=$value")

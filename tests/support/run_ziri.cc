@@ -91,4 +91,27 @@ ZiriRun RunProgram(const std::string& program,
   return run;
 }
 
+std::vector<std::string> ZiriCommand() {
+  std::vector<std::string> command;
+  const std::string emulator = ZIRI_EMULATOR;
+  std::size_t at = 0;
+  while (at < emulator.size()) {
+    std::size_t end = emulator.find(' ', at);
+    if (end == std::string::npos) end = emulator.size();
+    if (end > at) command.push_back(emulator.substr(at, end - at));
+    at = end + 1;
+  }
+  command.push_back(ZIRI_PATH);
+  return command;
+}
+
+ZiriRun RunZiri(const std::vector<std::string>& args,
+                const ZiriOptions& options) {
+  std::vector<std::string> command = ZiriCommand();
+  const std::string program = command.front();
+  command.erase(command.begin());
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProgram(program, command, options);
+}
+
 }  // namespace ziri::testing

@@ -31,11 +31,14 @@ ZiriRun RunProgram(const std::string& program,
                    const std::vector<std::string>& args,
                    const ZiriOptions& options = {});
 
+// The command that runs the built ziri: its path, after the words of the
+// emulator in a cross build (ZIRI_EMULATOR), which is named rather than
+// left to binfmt_misc.
+std::vector<std::string> ZiriCommand();
+
 // Runs the built ziri with `args`.
-inline ZiriRun RunZiri(const std::vector<std::string>& args,
-                       const ZiriOptions& options = {}) {
-  return RunProgram(ZIRI_PATH, args, options);
-}
+ZiriRun RunZiri(const std::vector<std::string>& args,
+                const ZiriOptions& options = {});
 
 }  // namespace ziri::testing
 
