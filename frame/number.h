@@ -43,6 +43,14 @@ class Number {
   // compared exactly.
   int CompareWith(std::int64_t whole) const;
 
+  // Its parts: the sign, whether it is 2^127, and otherwise the digits
+  // (no trailing zeros, below 10^18) and the power of ten they are taken
+  // to. Zero has no digits.
+  constexpr bool negative() const { return negative_; }
+  constexpr bool saturated() const { return saturated_; }
+  constexpr std::uint64_t digits() const { return digits_; }
+  constexpr int exponent() const { return exponent_; }
+
   // The same value (one form each: no trailing zeros in the digits).
   friend constexpr bool operator==(const Number&, const Number&) = default;
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "frame/failure_detail.h"
@@ -254,45 +253,77 @@ bool NumberStopsAtComma(std::string_view text) {
          IsDigit(text, at - 1) && IsDigit(text, at + 1);
 }
 
-// `value` as the grammar read it: a whole number in digits, else with up
-// to six decimals, times a power of ten ("E") where it is very large or
-// small.
-void PutValue(char* out, std::size_t* at, long double value) {
-  if (value < 0) {
-    PutLineText(out, at, "-");
-    value = -value;
+// 10^`n`, for `n` from 0 to 19.
+std::uint64_t PowerOfTen(int n) {
+  std::uint64_t power = 1;
+  while (n-- > 0) power *= 10;
+  return power;
+}
+
+// `value` as the grammar read it, from its exact digits: a whole number in
+// digits, else with up to six decimals (rounded half up), times a power of
+// ten ("E") where it is 1E18 or more, or below 1E-4.
+void PutValue(char* out, std::size_t* at, Number value) {
+  constexpr std::uint64_t kMillion = 1000000;
+  // 2^127, to the 18 digits that a number of the grammar keeps.
+  std::uint64_t digits =
+      value.saturated() ? 170141183460469231u : value.digits();
+  int exponent = value.saturated() ? 21 : value.exponent();
+  if (digits == 0) {
+    PutLineText(out, at, "0");
+    return;
   }
-  int exponent = 0;
-  if (value != 0 && (value >= 1e18L || value < 1e-4L)) {
-    exponent = static_cast<int>(std::floor(std::log10(value)));
-    value /= std::pow(10.0L, static_cast<long double>(exponent));
-    if (value >= 10) {
-      value /= 10;
-      ++exponent;
+  if (value.negative()) PutLineText(out, at, "-");
+  int length = 1;  // Of the digits.
+  while (length < 19 && digits >= PowerOfTen(length)) ++length;
+  int magnitude = length - 1 + exponent;  // Of the first digit.
+  std::uint64_t whole = 0;
+  std::uint64_t fraction = 0;  // In millionths.
+  const bool scientific = magnitude >= 18 || magnitude < -4;
+  if (scientific) {
+    // One digit before the point: the digits as millionths of it.
+    const int shift = length - 1 - 6;
+    std::uint64_t scaled =
+        shift > 0 ? (digits + PowerOfTen(shift) / 2) / PowerOfTen(shift)
+                  : digits * PowerOfTen(-shift);
+    if (scaled == 10 * kMillion) {
+      scaled = kMillion;
+      ++magnitude;
+    }
+    whole = scaled / kMillion;
+    fraction = scaled % kMillion;
+  } else if (exponent >= 0) {
+    whole = digits * PowerOfTen(exponent);
+  } else {
+    const int places = -exponent;
+    const std::uint64_t rest =
+        places < 19 ? digits % PowerOfTen(places) : digits;
+    whole = places < 19 ? digits / PowerOfTen(places) : 0;
+    if (places > 6) {
+      const std::uint64_t unit = PowerOfTen(places - 6);
+      fraction = rest / unit + (rest % unit >= unit / 2 ? 1 : 0);
+    } else {
+      fraction = rest * PowerOfTen(6 - places);
+    }
+    if (fraction == kMillion) {
+      ++whole;
+      fraction = 0;
     }
   }
-  constexpr long long kMillionth = 1000000;
-  auto whole = static_cast<long long>(std::floor(value));
-  auto fraction =
-      static_cast<long long>(std::round((value - whole) * kMillionth));
-  if (fraction == kMillionth) {
-    ++whole;
-    fraction = 0;
-  }
-  PutNumber(out, at, whole);
+  PutNumber(out, at, static_cast<long long>(whole));
   if (fraction > 0) {
-    char decimals[7] = {};
-    int length = 6;
+    char decimals[6];
+    int shown = 6;
     for (int i = 5; i >= 0; --i, fraction /= 10) {
       decimals[i] = static_cast<char>('0' + fraction % 10);
     }
-    while (decimals[length - 1] == '0') --length;
+    while (decimals[shown - 1] == '0') --shown;
     PutLineText(out, at, ".");
-    PutLineText(out, at, std::string_view(decimals, length));
+    PutLineText(out, at, std::string_view(decimals, shown));
   }
-  if (exponent != 0) {
+  if (scientific) {
     PutLineText(out, at, "E");
-    PutNumber(out, at, exponent);
+    PutNumber(out, at, magnitude);
   }
 }
 
@@ -580,7 +611,7 @@ void WriteKeywordNotes(std::string_view keywords,
   }
   if (std::size_t length = FormatKeywordFirstNote(is_keyword, line);
       length > 0) {
-    host::WriteStandardError(std::string_view(line, length));
+    host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
   }
   WriteArgumentNotes();
 }
