@@ -9,7 +9,9 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,6 +34,33 @@ int FcntlSystemCall(int fd, int command, int argument) {
   return fcntl(fd, command, argument);
 }
 
+// getxattrat (Linux 6.13): the C library here has no wrapper, and its
+// headers neither the number nor the argument block. The number is the
+// one every architecture of the shared table gives it.
+#if !defined(SYS_getxattrat) && !defined(__alpha__) && !defined(__mips__)
+#define SYS_getxattrat 464
+#endif
+
+struct XattrArguments {  // struct xattr_args.
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+
+ssize_t GetXattrAtSystemCall(int dirfd, const char* path, int flags,
+                             const char* name, void* value, std::size_t size) {
+#ifdef SYS_getxattrat
+  XattrArguments arguments = {.value = reinterpret_cast<std::uintptr_t>(value),
+                              .size = static_cast<std::uint32_t>(size),
+                              .flags = 0};
+  return syscall(SYS_getxattrat, dirfd, path, flags, name, &arguments,
+                 sizeof arguments);
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 SystemCalls g_calls = {.write = ::write,
                        .writev = ::writev,
                        .openat = OpenAtSystemCall,
@@ -44,7 +73,11 @@ SystemCalls g_calls = {.write = ::write,
                        .flock = ::flock,
                        .fcntl = FcntlSystemCall,
                        .ftruncate = ::ftruncate,
-                       .pread = ::pread};
+                       .pread = ::pread,
+                       .getxattrat = GetXattrAtSystemCall,
+                       .fgetxattr = ::fgetxattr,
+                       .getxattr = ::getxattr,
+                       .fsetxattr = ::fsetxattr};
 
 // Runs `call` until it is not interrupted: a FUSE file system may answer a
 // signal with EINTR. Returns 0 or the errno.
@@ -308,6 +341,95 @@ int CheckWritable(int dirfd, const std::string& name) {
     return faccessat(dirfd, name.c_str(), W_OK,
                      AT_EACCESS | AT_SYMLINK_NOFOLLOW);
   });
+}
+
+namespace {
+
+constexpr char kAccessAclName[] = "system.posix_acl_access";
+
+// The answer of one read of the attribute: its bytes decoded, or what the
+// errno says of it.
+AccessAcl AclOf(ssize_t got, const unsigned char* bytes) {
+  if (got >= 0) return DecodeAccessAcl(bytes, static_cast<std::size_t>(got));
+  AccessAcl acl;
+  if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) {
+    acl.state = AccessAcl::State::kUnreadable;
+  }
+  return acl;
+}
+
+template <typename Call>
+ssize_t RetryingRead(Call call) {
+  ssize_t got;
+  do {
+    got = call();
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+// Runs `read` on the open `fd`, then closes it, keeping the read's errno.
+template <typename Call>
+ssize_t ReadingThenClosing(int fd, Call read) {
+  const ssize_t got = RetryingRead(read);
+  const int err = errno;
+  Close(fd);
+  errno = err;
+  return got;
+}
+
+// The fallback without getxattrat. Returns what the read returned.
+ssize_t ReadAclOpening(int dirfd, const std::string& name,
+                       const FileInfo& entry, unsigned char* bytes) {
+  if (name == ".") {
+    const std::string path =
+        dirfd == kCurrentDirectory ? std::string(".") : ProcPath(dirfd);
+    return RetryingRead([&] {
+      return g_calls.getxattr(path.c_str(), kAccessAclName, bytes,
+                              kMaxAclBytes);
+    });
+  }
+  int fd = -1;
+  if (entry.is_regular &&
+      OpenAt(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &fd) == 0) {
+    return ReadingThenClosing(fd, [&] {
+      return g_calls.fgetxattr(fd, kAccessAclName, bytes, kMaxAclBytes);
+    });
+  }
+  if (int err = OpenEntry(dirfd, name, false, &fd); err != 0) {
+    errno = err;
+    return -1;
+  }
+  const std::string path = ProcPath(fd);
+  return ReadingThenClosing(fd, [&] {
+    return g_calls.getxattr(path.c_str(), kAccessAclName, bytes, kMaxAclBytes);
+  });
+}
+
+}  // namespace
+
+AccessAcl ReadAccessAcl(int dirfd, const std::string& name,
+                        const FileInfo& entry) {
+  unsigned char bytes[kMaxAclBytes];
+  if (g_calls.getxattrat != nullptr) {
+    const ssize_t got = RetryingRead([&] {
+      return g_calls.getxattrat(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                kAccessAclName, bytes, sizeof bytes);
+    });
+    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) {
+      return AclOf(got, bytes);
+    }
+    // A kernel without it does not grow it during a run: not asked again.
+    g_calls.getxattrat = nullptr;
+  }
+  const ssize_t got = ReadAclOpening(dirfd, name, entry, bytes);
+  return AclOf(got, bytes);
+}
+
+int SetAccessAcl(int fd, const AccessAcl& acl) {
+  unsigned char bytes[kMaxAclBytes];
+  const std::size_t size = EncodeAccessAcl(acl, bytes);
+  return Retrying(
+      [&] { return g_calls.fsetxattr(fd, kAccessAclName, bytes, size, 0); });
 }
 
 int SetMode(int fd, unsigned mode) {

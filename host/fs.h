@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/access_acl.h"
+
 namespace host {
 
 // The current directory as a directory descriptor (AT_FDCWD).
@@ -165,6 +167,21 @@ int LockExclusive(int fd);
 // is not followed).
 int CheckWritable(int dirfd, const std::string& name);
 
+// The access ACL of the entry `name` of `dirfd` (a link not followed; "."
+// for the directory itself), whose status is `entry`: kNone where it has
+// none or its file system keeps none (ENODATA, ENOTSUP, EOPNOTSUPP),
+// kUnreadable where it cannot be read or decoded. Read by getxattrat on the
+// held directory (Linux 6.13 and later: one call); where the kernel has no
+// getxattrat (ENOSYS, or EPERM from a container's filter), a regular file
+// is opened to be read (O_NONBLOCK, no link followed) and read by
+// fgetxattr, anything else (or a file that does not open) named by its
+// /proc/self/fd path: three calls, one for the held directory itself.
+AccessAcl ReadAccessAcl(int dirfd, const std::string& name,
+                        const FileInfo& entry);
+
+// Gives the open file `fd` the access ACL `acl` (kEntries); 0 or the errno.
+int SetAccessAcl(int fd, const AccessAcl& acl);
+
 int SetMode(int fd, unsigned mode);
 int SetOwner(int fd, unsigned uid, unsigned gid);
 unsigned EffectiveUserId();
@@ -214,6 +231,15 @@ struct SystemCalls {
   int (*fcntl)(int fd, int command, int argument);
   int (*ftruncate)(int fd, off_t length);
   ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t at);
+  // The extended attributes an ACL is read from and set by; getxattrat is
+  // null once the kernel refused it.
+  ssize_t (*getxattrat)(int dirfd, const char* path, int flags,
+                        const char* name, void* value, std::size_t size);
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
+  ssize_t (*getxattr)(const char* path, const char* name, void* value,
+                      std::size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value,
+                   std::size_t size, int flags);
 };
 // The calls in use; a test may change them and must restore them.
 SystemCalls& SystemCallsForTesting();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,9 +111,32 @@ ssize_t Pread(int fd, void* buffer, std::size_t size, off_t at) {
   return Fails("pread") ? -1 : pread(fd, buffer, size, at);
 }
 
+// The calls as the host makes them, for those the C library has no
+// wrapper of.
+host::SystemCalls g_real;
+
+ssize_t Getxattrat(int dirfd, const char* path, int flags, const char* name,
+                   void* value, std::size_t size) {
+  return Fails("getxattrat")
+             ? -1
+             : g_real.getxattrat(dirfd, path, flags, name, value, size);
+}
+ssize_t Fgetxattr(int fd, const char* name, void* value, std::size_t size) {
+  return Fails("fgetxattr") ? -1 : fgetxattr(fd, name, value, size);
+}
+ssize_t Getxattr(const char* path, const char* name, void* value,
+                 std::size_t size) {
+  return Fails("getxattr") ? -1 : getxattr(path, name, value, size);
+}
+int Fsetxattr(int fd, const char* name, const void* value, std::size_t size,
+              int flags) {
+  return Fails("fsetxattr") ? -1 : fsetxattr(fd, name, value, size, flags);
+}
+
 class OutputTest : public ::testing::Test {
  protected:
   OutputTest() : saved_(host::SystemCallsForTesting()), cwd_(dir_.path()) {
+    g_real = saved_;
     host::SystemCallsForTesting() = {
         .write = Write,
         .writev = Writev,
@@ -127,6 +151,10 @@ class OutputTest : public ::testing::Test {
         .fcntl = Fcntl,
         .ftruncate = Ftruncate,
         .pread = Pread,
+        .getxattrat = Getxattrat,
+        .fgetxattr = Fgetxattr,
+        .getxattr = Getxattr,
+        .fsetxattr = Fsetxattr,
     };
     g_calls = Calls{};
   }
