@@ -365,6 +365,7 @@ Failure Walker::EnterRoot() {
 void Walker::Enter(host::UniqueFd fd, const Found* found) {
   walked_->directory = std::move(fd);
   walked_->directory_known = found != nullptr && found->has_info;
+  walked_->directory_acl_known = false;
   if (walked_->directory_known) walked_->directory_info = found->info;
 }
 
@@ -395,6 +396,7 @@ Failure Walker::Run(std::string_view name, bool literal) {
   if constexpr (kAgain) {
     walked_->path.resize(walked_->path_to_directory);
     walked_->exists = false;
+    walked_->entry_acl_known = false;
     todo_.push_back({name, literal});
   } else {
     if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
@@ -503,6 +505,24 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
   }
   *info = &walked.directory_info;
   return 0;
+}
+
+const host::AccessAcl& EntryAcl(WalkedName& walked) {
+  if (!walked.entry_acl_known) {
+    walked.entry_acl =
+        host::ReadAccessAcl(walked.dirfd(), walked.name, walked.entry);
+    walked.entry_acl_known = true;
+  }
+  return walked.entry_acl;
+}
+
+const host::AccessAcl& DirectoryAcl(WalkedName& walked) {
+  if (!walked.directory_acl_known) {
+    walked.directory_acl =
+        host::ReadAccessAcl(walked.dirfd(), ".", walked.directory_info);
+    walked.directory_acl_known = true;
+  }
+  return walked.directory_acl;
 }
 
 Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,

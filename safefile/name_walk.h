@@ -42,6 +42,13 @@ struct WalkedName {
   // The directory's status, once asked (DirectoryStatus).
   bool directory_known = false;
   host::FileInfo directory_info;
+  // The access ACLs of the final entry and of the directory, once asked
+  // (EntryAcl, DirectoryAcl): read only where a judgement or a
+  // replacement depends on them.
+  bool entry_acl_known = false;
+  bool directory_acl_known = false;
+  host::AccessAcl entry_acl;
+  host::AccessAcl directory_acl;
 
   int dirfd() const { return directory.AsDirectory(); }
 };
@@ -72,6 +79,11 @@ void ExpectWalkOf(std::string_view name, CurrentDirectoryListing* listing);
 // The status of `walked.directory`, asked at most once. Returns 0 or the
 // errno.
 int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
+
+// The access ACL of the existing final entry of `walked`, and of its
+// directory (whose status must be known), each read at most once.
+const host::AccessAcl& EntryAcl(WalkedName& walked);
+const host::AccessAcl& DirectoryAcl(WalkedName& walked);
 
 // Walks a name that passed ApplyFileNameRules. "\" and "/" separate
 // components, a leading one means the root, empty components collapse, ".."

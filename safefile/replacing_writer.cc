@@ -28,6 +28,22 @@ Failure FailedReplacing(int err) {
   return Failure::OfErrno(err, Call::kCreate);
 }
 
+// The permission bits a new file takes from the old one `old`, whose access
+// ACL is `acl`: with an ACL, what its owner, owning-group and other entries
+// give (the ACL itself, once set, gives back the rest); where it could not
+// be read, none for the group, whose rights it may have narrowed.
+unsigned KeptMode(const host::FileInfo& old, const host::AccessAcl& acl) {
+  switch (acl.state) {
+    case host::AccessAcl::State::kNone:
+      break;
+    case host::AccessAcl::State::kEntries:
+      return host::ModeWithoutMask(acl);
+    case host::AccessAcl::State::kUnreadable:
+      return old.mode & 0707;
+  }
+  return old.mode & 0777;
+}
+
 }  // namespace
 
 std::string HiddenName(RandomSource random) {
@@ -112,6 +128,7 @@ int Replacement::NameByCopy() {
       err != 0 && !KeepsNoModes(err)) {
     return err;
   }
+  KeepAcl(copy);
   const host::FileInfo& old = target_->entry;
   if (copy_identity_ && (made_.uid != old.uid || made_.gid != old.gid)) {
     if (int err = host::SetOwner(copy, old.uid, old.gid);
@@ -122,6 +139,16 @@ int Replacement::NameByCopy() {
   ForgetUnnamed();
   named_ = true;
   return host::Close(closer.Release());
+}
+
+// Gives the new file `fd` the old one's access ACL, where it takes the old
+// one's identity and that has one. Returns whether it was set: where it
+// cannot be (a file system without ACLs, a refusal), the new file keeps the
+// mode without the mask, and the run goes on.
+bool Replacement::KeepAcl(int fd) const {
+  const host::AccessAcl& acl = target_->entry_acl;
+  return copy_identity_ && acl.state == host::AccessAcl::State::kEntries &&
+         host::SetAccessAcl(fd, acl) == 0;
 }
 
 // The rename was refused over a mount point: the bytes go into the target
@@ -189,15 +216,16 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
   const host::FileInfo& old = target.entry;
   unsigned mode = now.mode | 0200;
   if (copy_identity) {
-    mode = old.mode & 0777;
+    mode = KeptMode(old, target.entry_acl);
   } else {
     if (named_) mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
     mode &= ~plan.forbidden_mode;
   }
   final_mode_ = mode;
-  // The mode is set while the file is still ours; a hidden named file gets
-  // it only at the commit.
-  if (!named_ && mode != now.mode) {
+  // The mode and the ACL are set while the file is still ours; a hidden
+  // named file gets them only at the commit. The ACL, once set, gives the
+  // file the old one's mode too.
+  if (!named_ && !KeepAcl(fd) && mode != now.mode) {
     err = host::SetMode(fd, mode);
     if (err != 0 && !KeepsNoModes(err)) {
       return Failure::OfErrno(err, Call::kCreate);
@@ -225,6 +253,7 @@ Failure Replacement::Commit(InPlaceWriter& in_place) {
       host::Close(fd);
       return FailedReplacing(err);
     }
+    KeepAcl(fd);
   }
   // Held until the commit ends, or until Discard has removed the new file.
   hold_.emplace();

@@ -44,7 +44,10 @@ class Replacement {
   // allows it, else under a hidden name of random letters, created 0600
   // and removed by any signal that ends the run. Where the plan copies the
   // old target's identity it takes its permission bits (never a set-id or
-  // sticky bit) and then its owner and group, before its first byte;
+  // sticky bit) and access ACL, then its owner and group, before its first
+  // byte (a hidden named file takes the bits and the ACL at the commit);
+  // where the ACL cannot be set, the bits its owner, owning-group and other
+  // entries give, never the mask's;
   // otherwise it gets the usual mode less the plan's forbidden bits. On a
   // failure `*instead` says what may be done instead.
   Failure Create(const WalkedName& target, const WritePlan& plan,
@@ -77,6 +80,7 @@ class Replacement {
   void Remove();
   void ForgetUnnamed();
   int NameByCopy();
+  bool KeepAcl(int fd) const;
   Failure WriteOverMountPoint(InPlaceWriter& in_place);
 
   const WalkedName* target_ = nullptr;

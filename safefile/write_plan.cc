@@ -74,6 +74,8 @@ Failure PlanWrite(WalkedName& target, WritePlan* planned) {
       break;
     case trust::Verdict::kReplaceTakingIdentity:
       plan.copy_identity = true;
+      // What the new file is to keep of who may use it.
+      EntryAcl(target);
       break;
     case trust::Verdict::kReplaceTakingNothing:
       break;

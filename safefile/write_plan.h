@@ -25,8 +25,9 @@ enum class WriteWay {
 
 struct WritePlan {
   WriteWay way = WriteWay::kReplace;
-  // Replacing: the new file takes the old one's permission bits, owner and
-  // group; false for a new target and for one that may not be trusted.
+  // Replacing: the new file takes the old one's permission bits, access
+  // ACL (read into the target's EntryAcl by the plan), owner and group;
+  // false for a new target and for one that may not be trusted.
   bool copy_identity = false;
   // Where the new file cannot be made, the old one may be written in place.
   bool in_place_allowed = false;
