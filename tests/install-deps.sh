@@ -16,7 +16,7 @@
 set -euo pipefail
 packages=(
   cmake make g++ binutils git python3 libgtest-dev libbenchmark-dev
-  strace util-linux mount e2fsprogs fuse3 fusefat dosfstools dosbox
+  strace util-linux mount e2fsprogs acl fuse3 fusefat dosfstools dosbox
   dpkg-dev file man-db lintian reuse clang libclang-rt-14-dev clang-format
 )
 dry_run=no
