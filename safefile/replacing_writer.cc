@@ -189,7 +189,7 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
   const host::FileInfo& old = target.entry;
   unsigned mode = now.mode | 0200;
   if (copy_identity) {
-    mode = old.mode & 0777;
+    mode = plan.identity_mode;
   } else {
     if (named_) mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
     mode &= ~plan.forbidden_mode;

@@ -74,6 +74,8 @@ Failure PlanWrite(WalkedName& target, WritePlan* planned) {
       break;
     case trust::Verdict::kReplaceTakingIdentity:
       plan.copy_identity = true;
+      plan.identity_mode = judged.identity_mode;
+      plan.takes_acl = judged.takes_acl;
       break;
     case trust::Verdict::kReplaceTakingNothing:
       break;

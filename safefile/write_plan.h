@@ -28,6 +28,10 @@ struct WritePlan {
   // Replacing: the new file takes the old one's permission bits, owner and
   // group; false for a new target and for one that may not be trusted.
   bool copy_identity = false;
+  // With copy_identity: the permission bits it takes, and whether it takes
+  // the old file's access ACL as well.
+  unsigned identity_mode = 0;
+  bool takes_acl = false;
   // Where the new file cannot be made, the old one may be written in place.
   bool in_place_allowed = false;
   // Permission bits the new file must not get, whatever the umask.
