@@ -333,8 +333,12 @@ Failure Walker::FollowLink(Found* found, bool last) {
   if (int err = DirectoryStatus(*walked_, &parent); err != 0) {
     return FailWithErrno(err);
   }
-  const trust::LinkVerdict verdict = trust::JudgeLink(
-      link, *parent, walked_->link_owner, FactsFor(link, *parent));
+  const trust::LinkVerdict verdict =
+      trust::JudgeLink({.entry = &link,
+                        .directory = parent,
+                        .link_owner = walked_->link_owner,
+                        .directory_acl = DirectoryAclToJudge(*walked_)},
+                       FactsFor(link, *parent));
   if (verdict.refusal != Refusal::kNone) return Refuse(verdict.refusal);
   walked_->link_owner = verdict.link_owner;
   if (++hops_ > kMaxLinkHops) return FailWithErrno(ELOOP);
@@ -523,6 +527,28 @@ const host::AccessAcl& DirectoryAcl(WalkedName& walked) {
     walked.directory_acl_known = true;
   }
   return walked.directory_acl;
+}
+
+namespace {
+
+const host::AccessAcl* IfAny(bool known, const host::AccessAcl& acl) {
+  return known && acl.state != host::AccessAcl::State::kNone ? &acl : nullptr;
+}
+
+}  // namespace
+
+const host::AccessAcl* KnownEntryAcl(const WalkedName& walked) {
+  return IfAny(walked.entry_acl_known, walked.entry_acl);
+}
+
+const host::AccessAcl* KnownDirectoryAcl(const WalkedName& walked) {
+  return IfAny(walked.directory_acl_known, walked.directory_acl);
+}
+
+const host::AccessAcl* DirectoryAclToJudge(WalkedName& walked) {
+  constexpr unsigned kGroupWrite = 0020;
+  if (walked.directory_info.mode & kGroupWrite) DirectoryAcl(walked);
+  return KnownDirectoryAcl(walked);
 }
 
 Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,

@@ -84,6 +84,14 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
 // directory (whose status must be known), each read at most once.
 const host::AccessAcl& EntryAcl(WalkedName& walked);
 const host::AccessAcl& DirectoryAcl(WalkedName& walked);
+// Those read so far, as the trust rule takes them: null for none, and for
+// one not read (where no verdict rests on it).
+const host::AccessAcl* KnownEntryAcl(const WalkedName& walked);
+const host::AccessAcl* KnownDirectoryAcl(const WalkedName& walked);
+// The directory's ACL as the trust rule takes it (its status known): read
+// where its group bits, which are an ACL's mask, let someone write it, as
+// only then can an entry of the ACL; null for none.
+const host::AccessAcl* DirectoryAclToJudge(WalkedName& walked);
 
 // Walks a name that passed ApplyFileNameRules. "\" and "/" separate
 // components, a leading one means the root, empty components collapse, ".."

@@ -28,22 +28,6 @@ Failure FailedReplacing(int err) {
   return Failure::OfErrno(err, Call::kCreate);
 }
 
-// The permission bits a new file takes from the old one `old`, whose access
-// ACL is `acl`: with an ACL, what its owner, owning-group and other entries
-// give (the ACL itself, once set, gives back the rest); where it could not
-// be read, none for the group, whose rights it may have narrowed.
-unsigned KeptMode(const host::FileInfo& old, const host::AccessAcl& acl) {
-  switch (acl.state) {
-    case host::AccessAcl::State::kNone:
-      break;
-    case host::AccessAcl::State::kEntries:
-      return host::ModeWithoutMask(acl);
-    case host::AccessAcl::State::kUnreadable:
-      return old.mode & 0707;
-  }
-  return old.mode & 0777;
-}
-
 }  // namespace
 
 std::string HiddenName(RandomSource random) {
@@ -141,13 +125,13 @@ int Replacement::NameByCopy() {
   return host::Close(closer.Release());
 }
 
-// Gives the new file `fd` the old one's access ACL, where it takes the old
-// one's identity and that has one. Returns whether it was set: where it
-// cannot be (a file system without ACLs, a refusal), the new file keeps the
-// mode without the mask, and the run goes on.
+// Gives the new file `fd` the old one's access ACL, where the plan takes it
+// and there is one. Returns whether it was set: where it cannot be (a file
+// system without ACLs, a refusal), the new file keeps the mode the plan
+// gives, and the run goes on.
 bool Replacement::KeepAcl(int fd) const {
   const host::AccessAcl& acl = target_->entry_acl;
-  return copy_identity_ && acl.state == host::AccessAcl::State::kEntries &&
+  return takes_acl_ && acl.state == host::AccessAcl::State::kEntries &&
          host::SetAccessAcl(fd, acl) == 0;
 }
 
@@ -189,6 +173,7 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
   const bool copy_identity = plan.copy_identity;
   named_ = false;
   copy_identity_ = copy_identity;
+  takes_acl_ = copy_identity && plan.takes_acl;
   name_straight_ = plan.name_straight;
   in_place_allowed_ = plan.in_place_allowed;
   forbidden_mode_ = plan.forbidden_mode;
@@ -216,7 +201,7 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
   const host::FileInfo& old = target.entry;
   unsigned mode = now.mode | 0200;
   if (copy_identity) {
-    mode = KeptMode(old, target.entry_acl);
+    mode = plan.identity_mode;
   } else {
     if (named_) mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
     mode &= ~plan.forbidden_mode;

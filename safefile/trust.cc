@@ -161,10 +161,10 @@ bool MayList(const host::FileInfo& directory,
   return !link_owner || IsOwnedBy(directory.uid, *link_owner, facts);
 }
 
-LinkVerdict JudgeLink(const host::FileInfo& link,
-                      const host::FileInfo& directory,
-                      std::optional<unsigned> link_owner,
-                      const HostFacts& facts) {
+LinkVerdict JudgeLink(const Found& found, const HostFacts& facts) {
+  const host::FileInfo& link = *found.entry;
+  const host::FileInfo& directory = *found.directory;
+  const std::optional<unsigned> link_owner = found.link_owner;
   if (!TrustsSpelling(link, directory, facts)) {
     return RefuseLink(Refusal::kOthersLink);
   }
@@ -223,7 +223,13 @@ Judgement JudgeRead(const Found& found, const HostFacts& facts) {
 
 Judgement JudgeWrite(const Found& found, const HostFacts& facts) {
   if (found.directory == nullptr) return Give(Verdict::kAskDirectory);
-  if (!found.link_owner) return JudgeWriteHere(found, facts);
+  if (!found.link_owner) {
+    Judgement judged = JudgeWriteHere(found, facts);
+    if (judged.verdict == Verdict::kReplaceTakingIdentity) {
+      judged.identity_mode = found.entry->mode & 0777;
+    }
+    return judged;
+  }
   // Behind another user's link nothing is opened or made in a directory
   // that is not theirs; a file there that is not theirs may only be
   // replaced, as they could replace it themselves, and whatever else it is
@@ -233,6 +239,9 @@ Judgement JudgeWrite(const Found& found, const HostFacts& facts) {
     return Refuse(Refusal::kOthersLink);
   }
   Judgement judged = JudgeWriteHere(found, facts);
+  if (judged.verdict == Verdict::kReplaceTakingIdentity) {
+    judged.identity_mode = found.entry->mode & 0777;
+  }
   if (found.entry != nullptr && !IsOwnedBy(found.entry->uid, owner, facts) &&
       judged.verdict != Verdict::kReplaceTakingIdentity &&
       judged.verdict != Verdict::kReplaceTakingNothing) {

@@ -51,9 +51,12 @@
 #ifndef ZIRI_SAFEFILE_TRUST_H_
 #define ZIRI_SAFEFILE_TRUST_H_
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "host/access_acl.h"
 #include "host/fs.h"
 #include "safefile/failure.h"
 
@@ -69,12 +72,39 @@ struct HostFacts {
   unsigned overflow_gid = kDefaultOverflowId;
 };
 
-// What the walk found: the entry, its directory where it was asked for, and
-// the owner of another user's link followed on the way.
+// How the walk reached an object on its path from the step before it.
+enum class Reached : std::uint8_t {
+  kStart,   // Where the walk began (the current directory, or "/" of an
+            // absolute name): vouched for by whoever ran the program there,
+            // with all that lies above it.
+  kEntry,   // A directory, an entry of the directory before it.
+  kParent,  // A directory, ".." of the directory before it.
+  kRoot,    // "/", where an absolute link's target begins.
+  kLink,    // A symbolic link, an entry of the directory before it, followed:
+            // its target goes on from that directory, or from a kRoot step.
+};
+
+// One object on the path: its status, its access ACL, how it was reached.
+struct PathStep {
+  const host::FileInfo* status = nullptr;
+  const host::AccessAcl* acl = nullptr;  // Null: it has none.
+  Reached reached = Reached::kStart;
+};
+
+// What the walk found: the entry, its directory where it was asked for, the
+// owner of another user's link followed on the way, their access ACLs, and
+// the path that led to the directory.
 struct Found {
   const host::FileInfo* entry = nullptr;      // Null: the name does not exist.
   const host::FileInfo* directory = nullptr;  // Null: not asked for yet.
   std::optional<unsigned> link_owner;
+  const host::AccessAcl* entry_acl = nullptr;      // Null: it has none.
+  const host::AccessAcl* directory_acl = nullptr;  // Null: it has none.
+  // From where the walk began down to `directory`, which is its last step
+  // (a kLink step is the link itself, before what its target reached).
+  // Empty: nothing is known above `directory`, which is judged as where the
+  // walk began; `link_owner` then stands for the links followed.
+  std::span<const PathStep> path = {};
 };
 
 // True when `uid` is neither root nor the effective user (an overflow id
@@ -99,17 +129,24 @@ bool TrustsSpelling(const host::FileInfo& entry,
 bool MayList(const host::FileInfo& directory,
              std::optional<unsigned> link_owner, const HostFacts& facts);
 
-// Following the symbolic link `link` in `directory`: refused (with the
-// cause), or followed, binding what it leads to to `link_owner` from then
-// on.
+// Following the symbolic link `found.entry` in `found.directory` (the
+// directory is needed): refused (with the cause), or followed, binding what
+// it leads to to `link_owner` from then on.
 struct LinkVerdict {
   Refusal refusal = Refusal::kNone;  // kNone: follow it.
   std::optional<unsigned> link_owner;
 };
-LinkVerdict JudgeLink(const host::FileInfo& link,
-                      const host::FileInfo& directory,
-                      std::optional<unsigned> link_owner,
-                      const HostFacts& facts);
+LinkVerdict JudgeLink(const Found& found, const HostFacts& facts);
+
+// The same, for a link whose directory has no ACL and nothing known above.
+inline LinkVerdict JudgeLink(const host::FileInfo& link,
+                             const host::FileInfo& directory,
+                             std::optional<unsigned> link_owner,
+                             const HostFacts& facts) {
+  return JudgeLink(
+      {.entry = &link, .directory = &directory, .link_owner = link_owner},
+      facts);
+}
 
 enum class Verdict {
   kAskDirectory,  // The directory's status decides: ask again with it.
@@ -129,6 +166,12 @@ struct Judgement {
   unsigned long other_names = 0;
   // Permission bits a new file must not have, whatever the umask.
   unsigned forbidden_mode = 0;
+  // kReplaceTakingIdentity: the permission bits the new file takes, and
+  // whether it takes the old file's access ACL too. Where the old file has
+  // one, the bits come from its owner, owning-group and other entries,
+  // never from its mask: they are what it gets where the ACL cannot be set.
+  unsigned identity_mode = 0;
+  bool takes_acl = false;
 };
 
 // Whether the hand-off file (or another file to read) may be read; a
