@@ -45,19 +45,20 @@ struct WritePlan {
 };
 
 // Judges the walked target and plans the write into `plan`. The access ACLs
-// are read where a verdict depends on them: the directory's where its group
+// are read where a verdict rests on them: the directory's where its group
 // bits (an ACL's mask) let someone write it, the target's where the verdict
-// takes its mode or writes through it in a directory open to others. Fails with
-// a refusal for a directory, a read-only file, a target that may not be trusted
-// where it is, or one that can be neither replaced nor written in place (a
-// mount point; a directory that keeps its entries), with the errno of a failed
-// check, and with kGone for a target gone since the walk.
+// takes its mode, or writes through it in a directory open to others.
+// Fails with a refusal for a directory, a read-only file, a target that may
+// not be trusted where it is, or one that can be neither replaced nor
+// written in place (a mount point; a directory that keeps its entries),
+// with the errno of a failed check, and with kGone for a target gone since
+// the walk.
 Failure PlanWrite(WalkedName& target, WritePlan* plan);
 
 // Judges the walked file to be read: ENOENT where it is missing, a refusal
 // where it may not be read (a directory, or one that may not be trusted
 // where it is). Its access ACL is read where the read is allowed because
-// anyone may read it or in a directory open to others; the directory's as
+// anyone may read it, or in a directory open to others; the directory's as
 // for a write.
 Failure JudgeRead(WalkedName& target);
 

@@ -29,6 +29,21 @@ def moved_onto_hand_off(what, setup):
                cwd="spool", cause=MOVED_HERE)
 
 
+def replaced_batch(how, fixtures, mode, acl):
+    """Root's root:zbbs batch in root's 0755 out/, with an ACL that lets
+    zvic write it and the group only read it, replaced `how`: a new file
+    with `mode` and the ACL `acl` (None: none)."""
+    return Row(f"root's root:zbbs batch that zvic may write through its ACL "
+               f"is replaced {how}",
+               HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o664, gid=OTHER),
+                           Acl("out/ZIRI.BAT", BATCH_ACL)] + fixtures,
+               IM, 0, b"",
+               [Holds("out/ZIRI.BAT", BATCH, mode=mode, uid=0, gid=OTHER,
+                      new_inode=True),
+                HasAcl("out/ZIRI.BAT", acl), Lists("out", ["ZIRI.BAT"]),
+                NoHidden()])
+
+
 ROWS = [
     # Who may write a directory: a named user's entry shows only as the
     # mask in the group bits.
@@ -49,25 +64,10 @@ ROWS = [
         [SHARED_SPOOL, File("spool/sysop.cfg", SYSOP_CFG, 0o644),
          Acl("spool/sysop.cfg", f"u:{OTHER}:---")]),
     # A replacement keeps who may use the batch.
-    Row("root's root:zbbs batch in root's 0755 out/ with an ACL that lets zvic "
-        "write it is replaced keeping the ACL",
-        HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o664, gid=OTHER),
-                    Acl("out/ZIRI.BAT", BATCH_ACL)],
-        IM, 0, b"",
-        [Holds("out/ZIRI.BAT", BATCH, mode=0o664, uid=0, gid=OTHER,
-               new_inode=True),
-         HasAcl("out/ZIRI.BAT", BATCH_ACL), Lists("out", ["ZIRI.BAT"]),
-         NoHidden()]),
-    Row("the same batch where the new file takes no ACL: the mode of the "
-        "ACL's owner, group and other entries, not the mask",
-        HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o664, gid=OTHER),
-                    Acl("out/ZIRI.BAT", BATCH_ACL),
-                    Inject("fsetxattr", "EOPNOTSUPP")],
-        IM, 0, b"",
-        [Holds("out/ZIRI.BAT", BATCH, mode=0o644, uid=0, gid=OTHER,
-               new_inode=True),
-         HasAcl("out/ZIRI.BAT", None), Lists("out", ["ZIRI.BAT"]),
-         NoHidden()]),
+    replaced_batch("keeping the ACL", [], 0o664, BATCH_ACL),
+    replaced_batch("where the new file takes no ACL: the mode of the ACL's "
+                   "owner, group and other entries, not the mask",
+                   [Inject("fsetxattr", "EOPNOTSUPP")], 0o644, None),
     # The layouts sysops run keep working.
     Row("a mailer's 0600 hand-off in root's 1770 spool, which the mailer may "
         "write through a named user's entry",
