@@ -15,8 +15,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -76,7 +79,7 @@ SystemCalls g_calls = {.write = ::write,
                        .pread = ::pread,
                        .getxattrat = GetXattrAtSystemCall,
                        .fgetxattr = ::fgetxattr,
-                       .getxattr = ::getxattr,
+                       .lgetxattr = ::lgetxattr,
                        .fsetxattr = ::fsetxattr};
 
 // Runs `call` until it is not interrupted: a FUSE file system may answer a
@@ -347,82 +350,83 @@ namespace {
 
 constexpr char kAccessAclName[] = "system.posix_acl_access";
 
-// The answer of one read of the attribute: its bytes decoded, or what the
-// errno says of it.
-AccessAcl AclOf(ssize_t got, const unsigned char* bytes) {
-  if (got >= 0) return DecodeAccessAcl(bytes, static_cast<std::size_t>(got));
-  AccessAcl acl;
-  if (errno != ENODATA && errno != ENOTSUP && errno != EOPNOTSUPP) {
-    acl.state = AccessAcl::State::kUnreadable;
+// The read without getxattrat: the entry named through the held
+// directory's /proc/self/fd path (in the current directory by its name),
+// its final component not followed, one call; where that finds nothing (no
+// /proc), a regular file opened to be read, read by fgetxattr and closed.
+// Returns what the read returned.
+ssize_t ReadAclWithoutGetxattrat(int dirfd, const std::string& name,
+                                 const FileInfo& entry, unsigned char* bytes) {
+  constexpr char kPrefix[] = "/proc/self/fd/";
+  char path[sizeof kPrefix + 16 + NAME_MAX];
+  if (name.size() > NAME_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  const char* named = name.c_str();
+  if (dirfd != kCurrentDirectory) {
+    char* at = std::copy_n(kPrefix, sizeof kPrefix - 1, path);
+    at = std::to_chars(at, at + 16, dirfd).ptr;
+    *at++ = '/';
+    std::copy_n(name.c_str(), name.size() + 1, at);
+    named = path;
+  }
+  const ssize_t got =
+      g_calls.lgetxattr(named, kAccessAclName, bytes, kMaxAclBytes);
+  int fd = -1;
+  if (got >= 0 || errno != ENOENT || !entry.is_regular ||
+      OpenAt(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &fd) != 0) {
+    return got;
+  }
+  const ssize_t read =
+      g_calls.fgetxattr(fd, kAccessAclName, bytes, kMaxAclBytes);
+  const int err = errno;
+  Close(fd);
+  errno = err;
+  return read;
+}
+
+// One read of the attribute's bytes, by getxattrat where the kernel has it.
+ssize_t ReadAclBytes(int dirfd, const std::string& name, const FileInfo& entry,
+                     unsigned char* bytes) {
+  if (g_calls.getxattrat != nullptr) {
+    const ssize_t got =
+        g_calls.getxattrat(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                           kAccessAclName, bytes, kMaxAclBytes);
+    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+    // A kernel without it does not grow it during a run: not asked again.
+    g_calls.getxattrat = nullptr;
+  }
+  return ReadAclWithoutGetxattrat(dirfd, name, entry, bytes);
+}
+
+// An ACL there: the bytes read (`got` of them) decoded, or, where they
+// could not be read, one judged as unreadable.
+[[gnu::noinline]] std::unique_ptr<AccessAcl> AclThere(
+    ssize_t got, const unsigned char* bytes) {
+  auto acl = std::make_unique<AccessAcl>();
+  if (got >= 0) {
+    *acl = DecodeAccessAcl(bytes, static_cast<std::size_t>(got));
+  } else {
+    acl->state = AccessAcl::State::kUnreadable;
   }
   return acl;
 }
 
-template <typename Call>
-ssize_t RetryingRead(Call call) {
-  ssize_t got;
-  do {
-    got = call();
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
-
-// Runs `read` on the open `fd`, then closes it, keeping the read's errno.
-template <typename Call>
-ssize_t ReadingThenClosing(int fd, Call read) {
-  const ssize_t got = RetryingRead(read);
-  const int err = errno;
-  Close(fd);
-  errno = err;
-  return got;
-}
-
-// The fallback without getxattrat. Returns what the read returned.
-ssize_t ReadAclOpening(int dirfd, const std::string& name,
-                       const FileInfo& entry, unsigned char* bytes) {
-  if (name == ".") {
-    const std::string path =
-        dirfd == kCurrentDirectory ? std::string(".") : ProcPath(dirfd);
-    return RetryingRead([&] {
-      return g_calls.getxattr(path.c_str(), kAccessAclName, bytes,
-                              kMaxAclBytes);
-    });
-  }
-  int fd = -1;
-  if (entry.is_regular &&
-      OpenAt(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &fd) == 0) {
-    return ReadingThenClosing(fd, [&] {
-      return g_calls.fgetxattr(fd, kAccessAclName, bytes, kMaxAclBytes);
-    });
-  }
-  if (int err = OpenEntry(dirfd, name, false, &fd); err != 0) {
-    errno = err;
-    return -1;
-  }
-  const std::string path = ProcPath(fd);
-  return ReadingThenClosing(fd, [&] {
-    return g_calls.getxattr(path.c_str(), kAccessAclName, bytes, kMaxAclBytes);
-  });
-}
-
 }  // namespace
 
-AccessAcl ReadAccessAcl(int dirfd, const std::string& name,
-                        const FileInfo& entry) {
+std::unique_ptr<AccessAcl> ReadAccessAcl(int dirfd, const std::string& name,
+                                         const FileInfo& entry) {
   unsigned char bytes[kMaxAclBytes];
-  if (g_calls.getxattrat != nullptr) {
-    const ssize_t got = RetryingRead([&] {
-      return g_calls.getxattrat(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW,
-                                kAccessAclName, bytes, sizeof bytes);
-    });
-    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) {
-      return AclOf(got, bytes);
-    }
-    // A kernel without it does not grow it during a run: not asked again.
-    g_calls.getxattrat = nullptr;
+  ssize_t got;
+  do {
+    got = ReadAclBytes(dirfd, name, entry, bytes);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    const int err = errno;
+    if (err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP) return nullptr;
   }
-  const ssize_t got = ReadAclOpening(dirfd, name, entry, bytes);
-  return AclOf(got, bytes);
+  return AclThere(got, bytes);
 }
 
 int SetAccessAcl(int fd, const AccessAcl& acl) {

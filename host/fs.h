@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -168,16 +169,16 @@ int LockExclusive(int fd);
 int CheckWritable(int dirfd, const std::string& name);
 
 // The access ACL of the entry `name` of `dirfd` (a link not followed; "."
-// for the directory itself), whose status is `entry`: kNone where it has
-// none or its file system keeps none (ENODATA, ENOTSUP, EOPNOTSUPP),
-// kUnreadable where it cannot be read or decoded. Read by getxattrat on the
-// held directory (Linux 6.13 and later: one call); where the kernel has no
-// getxattrat (ENOSYS, or EPERM from a container's filter), a regular file
-// is opened to be read (O_NONBLOCK, no link followed) and read by
+// for the directory itself), whose status is `entry`: null where it has
+// none or its file system keeps none (ENODATA, ENOTSUP, EOPNOTSUPP), else
+// kEntries, or kUnreadable where it cannot be read or decoded. Read by
+// getxattrat on the held directory (Linux 6.13 and later: one call); where the
+// kernel has no getxattrat (ENOSYS, or EPERM from a container's filter), a
+// regular file is opened to be read (O_NONBLOCK, no link followed) and read by
 // fgetxattr, anything else (or a file that does not open) named by its
 // /proc/self/fd path: three calls, one for the held directory itself.
-AccessAcl ReadAccessAcl(int dirfd, const std::string& name,
-                        const FileInfo& entry);
+std::unique_ptr<AccessAcl> ReadAccessAcl(int dirfd, const std::string& name,
+                                         const FileInfo& entry);
 
 // Gives the open file `fd` the access ACL `acl` (kEntries); 0 or the errno.
 int SetAccessAcl(int fd, const AccessAcl& acl);
@@ -236,8 +237,8 @@ struct SystemCalls {
   ssize_t (*getxattrat)(int dirfd, const char* path, int flags,
                         const char* name, void* value, std::size_t size);
   ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
-  ssize_t (*getxattr)(const char* path, const char* name, void* value,
-                      std::size_t size);
+  ssize_t (*lgetxattr)(const char* path, const char* name, void* value,
+                       std::size_t size);
   int (*fsetxattr)(int fd, const char* name, const void* value,
                    std::size_t size, int flags);
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include "host/access_acl.h"
@@ -34,7 +35,10 @@ AccessAcl NamedUserAcl() {
   return acl;
 }
 
-void ExpectSameAcl(const AccessAcl& got, const AccessAcl& want) {
+void ExpectSameAcl(const std::unique_ptr<AccessAcl>& read,
+                   const AccessAcl& want) {
+  ASSERT_NE(read, nullptr);
+  const AccessAcl& got = *read;
   ASSERT_EQ(got.state, want.state);
   ASSERT_EQ(got.count, want.count);
   for (int i = 0; i < want.count; ++i) {
@@ -99,7 +103,8 @@ class ReadAccessAclTest : public ::testing::Test {
     return dirfd_ >= 0;
   }
 
-  AccessAcl Read(int dirfd, const std::string& name) {
+  // Null where it has none.
+  std::unique_ptr<AccessAcl> Read(int dirfd, const std::string& name) {
     FileInfo info;
     EXPECT_EQ(EntryStatus(dirfd, name, &info), 0);
     return ReadAccessAcl(dirfd, name, info);
@@ -111,13 +116,13 @@ class ReadAccessAclTest : public ::testing::Test {
     ExpectSameAcl(Read(dirfd_, "acl"), NamedUserAcl());
     ExpectSameAcl(Read(dirfd_, "fifo"), NamedUserAcl());
     ExpectSameAcl(Read(dirfd_, "sub"), NamedUserAcl());
-    EXPECT_EQ(Read(dirfd_, "plain").state, AccessAcl::State::kNone);
+    EXPECT_EQ(Read(dirfd_, "plain"), nullptr);
     const int sub =
         open((dir_ + "/sub").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(sub, 0);
     ExpectSameAcl(Read(sub, "."), NamedUserAcl());
     close(sub);
-    EXPECT_EQ(Read(dirfd_, ".").state, AccessAcl::State::kNone);
+    EXPECT_EQ(Read(dirfd_, "."), nullptr);
   }
 
   SystemCalls saved_;
@@ -144,22 +149,41 @@ TEST_F(ReadAccessAclTest, WithoutGetxattratTheEntryItselfIsRead) {
   }
 }
 
+ssize_t NoProc(const char*, const char*, void*, std::size_t) {
+  errno = ENOENT;
+  return -1;
+}
+
+TEST_F(ReadAccessAclTest, WithoutGetxattratOrProcAFileIsOpenedToBeRead) {
+  if (!Make()) GTEST_SKIP() << "no ACLs on the file system of /tmp";
+  g_answer = ENOSYS;
+  SystemCallsForTesting().getxattrat = GetXattrAtAnswering;
+  SystemCallsForTesting().lgetxattr = NoProc;
+  ExpectSameAcl(Read(dirfd_, "acl"), NamedUserAcl());
+  EXPECT_EQ(Read(dirfd_, "plain"), nullptr);
+  // Nothing else is opened: what cannot be named is judged the worst way.
+  const std::unique_ptr<AccessAcl> fifo = Read(dirfd_, "fifo");
+  ASSERT_NE(fifo, nullptr);
+  EXPECT_EQ(fifo->state, AccessAcl::State::kUnreadable);
+}
+
 TEST_F(ReadAccessAclTest, AFailedReadIsUnreadableButNoAclIsNone) {
   if (!Make()) GTEST_SKIP() << "no ACLs on the file system of /tmp";
   SystemCallsForTesting().getxattrat = GetXattrAtAnswering;
   struct Case {
     int err;
-    AccessAcl::State state;
+    bool unreadable;  // Else none.
   };
-  for (const Case& c : {Case{ENODATA, AccessAcl::State::kNone},
-                        Case{ENOTSUP, AccessAcl::State::kNone},
-                        Case{EOPNOTSUPP, AccessAcl::State::kNone},
-                        Case{EIO, AccessAcl::State::kUnreadable},
-                        Case{EACCES, AccessAcl::State::kUnreadable},
-                        Case{ERANGE, AccessAcl::State::kUnreadable}}) {
+  for (const Case& c :
+       {Case{ENODATA, false}, Case{ENOTSUP, false}, Case{EOPNOTSUPP, false},
+        Case{EIO, true}, Case{EACCES, true}, Case{ERANGE, true}}) {
     SCOPED_TRACE(c.err);
     g_answer = c.err;
-    EXPECT_EQ(Read(dirfd_, "acl").state, c.state);
+    const std::unique_ptr<AccessAcl> acl = Read(dirfd_, "acl");
+    EXPECT_EQ(acl != nullptr, c.unreadable);
+    if (acl) {
+      EXPECT_EQ(acl->state, AccessAcl::State::kUnreadable);
+    }
   }
 }
 

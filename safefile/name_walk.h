@@ -8,6 +8,7 @@
 #ifndef ZIRI_SAFEFILE_NAME_WALK_H_
 #define ZIRI_SAFEFILE_NAME_WALK_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,10 +46,11 @@ struct WalkedName {
   // The access ACLs of the final entry and of the directory, once asked
   // (EntryAcl, DirectoryAcl): read only where a judgement or a
   // replacement depends on them.
+  // Empty where there is none (or not read yet).
   bool entry_acl_known = false;
   bool directory_acl_known = false;
-  host::AccessAcl entry_acl;
-  host::AccessAcl directory_acl;
+  std::unique_ptr<host::AccessAcl> entry_acl;
+  std::unique_ptr<host::AccessAcl> directory_acl;
 
   int dirfd() const { return directory.AsDirectory(); }
 };
@@ -81,9 +83,10 @@ void ExpectWalkOf(std::string_view name, CurrentDirectoryListing* listing);
 int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
 
 // The access ACL of the existing final entry of `walked`, and of its
-// directory (whose status must be known), each read at most once.
-const host::AccessAcl& EntryAcl(WalkedName& walked);
-const host::AccessAcl& DirectoryAcl(WalkedName& walked);
+// directory (whose status must be known), each read at most once: null for
+// none.
+const host::AccessAcl* EntryAcl(WalkedName& walked);
+const host::AccessAcl* DirectoryAcl(WalkedName& walked);
 // Those read so far, as the trust rule takes them: null for none, and for
 // one not read (where no verdict rests on it).
 const host::AccessAcl* KnownEntryAcl(const WalkedName& walked);

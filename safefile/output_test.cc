@@ -127,9 +127,9 @@ ssize_t Getxattrat(int dirfd, const char* path, int flags, const char* name,
 ssize_t Fgetxattr(int fd, const char* name, void* value, std::size_t size) {
   return Fails("fgetxattr") ? -1 : fgetxattr(fd, name, value, size);
 }
-ssize_t Getxattr(const char* path, const char* name, void* value,
-                 std::size_t size) {
-  return Fails("getxattr") ? -1 : getxattr(path, name, value, size);
+ssize_t Lgetxattr(const char* path, const char* name, void* value,
+                  std::size_t size) {
+  return Fails("lgetxattr") ? -1 : lgetxattr(path, name, value, size);
 }
 int Fsetxattr(int fd, const char* name, const void* value, std::size_t size,
               int flags) {
@@ -181,7 +181,7 @@ class OutputTest : public ::testing::Test {
         .pread = Pread,
         .getxattrat = Getxattrat,
         .fgetxattr = Fgetxattr,
-        .getxattr = Getxattr,
+        .lgetxattr = Lgetxattr,
         .fsetxattr = Fsetxattr,
     };
     g_calls = Calls{};

@@ -130,9 +130,10 @@ int Replacement::NameByCopy() {
 // system without ACLs, a refusal), the new file keeps the mode the plan
 // gives, and the run goes on.
 bool Replacement::KeepAcl(int fd) const {
-  const host::AccessAcl& acl = target_->entry_acl;
-  return takes_acl_ && acl.state == host::AccessAcl::State::kEntries &&
-         host::SetAccessAcl(fd, acl) == 0;
+  const host::AccessAcl* acl = KnownEntryAcl(*target_);
+  return takes_acl_ && acl != nullptr &&
+         acl->state == host::AccessAcl::State::kEntries &&
+         host::SetAccessAcl(fd, *acl) == 0;
 }
 
 // The rename was refused over a mount point: the bytes go into the target

@@ -55,14 +55,17 @@ bool RestsOnEntryAcl(const WalkedName& target, const trust::Judgement& judged,
 }
 
 // The write's verdict, judged again with the target's ACL where it rests
-// on it.
+// on it and there is one.
 trust::Judgement JudgeWriting(WalkedName& target) {
   for (;;) {
     const trust::Found found = FoundOf(target);
     const trust::HostFacts& facts = FactsFor(target);
     const trust::Judgement judged = trust::JudgeWrite(found, facts);
-    if (!RestsOnEntryAcl(target, judged, found, facts)) return judged;
-    EntryAcl(target);
+    // No ACL: the verdict stands as judged.
+    if (!RestsOnEntryAcl(target, judged, found, facts) ||
+        EntryAcl(target) == nullptr) {
+      return judged;
+    }
   }
 }
 
@@ -70,7 +73,7 @@ trust::Judgement JudgeWriting(WalkedName& target) {
 
 Failure JudgeRead(WalkedName& target) {
   // Judged again as the rule asks for the directory, and with the file's
-  // ACL where the verdict rests on it.
+  // ACL where the verdict rests on it and there is one.
   trust::Judgement judged;
   for (;;) {
     const trust::Found found = FoundOf(target);
@@ -84,8 +87,10 @@ Failure JudgeRead(WalkedName& target) {
       }
       continue;
     }
-    if (!RestsOnEntryAcl(target, judged, found, facts)) break;
-    EntryAcl(target);
+    if (!RestsOnEntryAcl(target, judged, found, facts) ||
+        EntryAcl(target) == nullptr) {
+      break;
+    }
   }
   switch (judged.verdict) {
     case trust::Verdict::kRead:
