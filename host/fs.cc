@@ -415,8 +415,8 @@ ssize_t ReadAclBytes(int dirfd, const std::string& name, const FileInfo& entry,
 
 }  // namespace
 
-std::unique_ptr<AccessAcl> ReadAccessAcl(int dirfd, const std::string& name,
-                                         const FileInfo& entry) {
+void ReadAccessAcl(int dirfd, const std::string& name, const FileInfo& entry,
+                   std::unique_ptr<AccessAcl>* acl) {
   unsigned char bytes[kMaxAclBytes];
   ssize_t got;
   do {
@@ -424,9 +424,12 @@ std::unique_ptr<AccessAcl> ReadAccessAcl(int dirfd, const std::string& name,
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     const int err = errno;
-    if (err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP) return nullptr;
+    if (err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP) {
+      acl->reset();
+      return;
+    }
   }
-  return AclThere(got, bytes);
+  *acl = AclThere(got, bytes);
 }
 
 int SetAccessAcl(int fd, const AccessAcl& acl) {

@@ -107,7 +107,9 @@ class ReadAccessAclTest : public ::testing::Test {
   std::unique_ptr<AccessAcl> Read(int dirfd, const std::string& name) {
     FileInfo info;
     EXPECT_EQ(EntryStatus(dirfd, name, &info), 0);
-    return ReadAccessAcl(dirfd, name, info);
+    std::unique_ptr<AccessAcl> acl = std::make_unique<AccessAcl>();
+    ReadAccessAcl(dirfd, name, info, &acl);  // What was there goes.
+    return acl;
   }
 
   // Each kind of entry as the run reads it: by its name in the held

@@ -370,7 +370,6 @@ void Walker::Enter(host::UniqueFd fd, const Found* found) {
   walked_->directory = std::move(fd);
   walked_->directory_known = found != nullptr && found->has_info;
   walked_->directory_acl_known = false;
-  walked_->directory_acl.reset();
   if (walked_->directory_known) walked_->directory_info = found->info;
 }
 
@@ -402,7 +401,6 @@ Failure Walker::Run(std::string_view name, bool literal) {
     walked_->path.resize(walked_->path_to_directory);
     walked_->exists = false;
     walked_->entry_acl_known = false;
-    walked_->entry_acl.reset();
     todo_.push_back({name, literal});
   } else {
     if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
@@ -513,37 +511,23 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
   return 0;
 }
 
-const host::AccessAcl* KnownEntryAcl(const WalkedName& walked) {
-  return walked.entry_acl.get();
-}
-
-const host::AccessAcl* KnownDirectoryAcl(const WalkedName& walked) {
-  return walked.directory_acl.get();
-}
-
 const host::AccessAcl* EntryAcl(WalkedName& walked) {
   if (!walked.entry_acl_known) {
-    walked.entry_acl =
-        host::ReadAccessAcl(walked.dirfd(), walked.name, walked.entry);
+    host::ReadAccessAcl(walked.dirfd(), walked.name, walked.entry,
+                        &walked.entry_acl);
     walked.entry_acl_known = true;
   }
-  return KnownEntryAcl(walked);
+  return walked.entry_acl.get();
 }
 
 const host::AccessAcl* DirectoryAcl(WalkedName& walked) {
   static const std::string kItself = ".";
   if (!walked.directory_acl_known) {
-    walked.directory_acl =
-        host::ReadAccessAcl(walked.dirfd(), kItself, walked.directory_info);
+    host::ReadAccessAcl(walked.dirfd(), kItself, walked.directory_info,
+                        &walked.directory_acl);
     walked.directory_acl_known = true;
   }
-  return KnownDirectoryAcl(walked);
-}
-
-const host::AccessAcl* DirectoryAclToJudge(WalkedName& walked) {
-  constexpr unsigned kGroupWrite = 0020;
-  if (walked.directory_info.mode & kGroupWrite) return DirectoryAcl(walked);
-  return KnownDirectoryAcl(walked);
+  return walked.directory_acl.get();
 }
 
 Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,

@@ -44,9 +44,9 @@ struct WalkedName {
   bool directory_known = false;
   host::FileInfo directory_info;
   // The access ACLs of the final entry and of the directory, once asked
-  // (EntryAcl, DirectoryAcl): read only where a judgement or a
-  // replacement depends on them.
-  // Empty where there is none (or not read yet).
+  // (EntryAcl, DirectoryAcl): read only where a judgement or a replacement
+  // rests on them. Null where there is none; left from an earlier entry or
+  // directory of the walk unless known.
   bool entry_acl_known = false;
   bool directory_acl_known = false;
   std::unique_ptr<host::AccessAcl> entry_acl;
@@ -87,14 +87,24 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
 // none.
 const host::AccessAcl* EntryAcl(WalkedName& walked);
 const host::AccessAcl* DirectoryAcl(WalkedName& walked);
+
 // Those read so far, as the trust rule takes them: null for none, and for
 // one not read (where no verdict rests on it).
-const host::AccessAcl* KnownEntryAcl(const WalkedName& walked);
-const host::AccessAcl* KnownDirectoryAcl(const WalkedName& walked);
+inline const host::AccessAcl* KnownEntryAcl(const WalkedName& walked) {
+  return walked.entry_acl_known ? walked.entry_acl.get() : nullptr;
+}
+inline const host::AccessAcl* KnownDirectoryAcl(const WalkedName& walked) {
+  return walked.directory_acl_known ? walked.directory_acl.get() : nullptr;
+}
+
 // The directory's ACL as the trust rule takes it (its status known): read
 // where its group bits, which are an ACL's mask, let someone write it, as
 // only then can an entry of the ACL; null for none.
-const host::AccessAcl* DirectoryAclToJudge(WalkedName& walked);
+inline const host::AccessAcl* DirectoryAclToJudge(WalkedName& walked) {
+  constexpr unsigned kGroupWrite = 0020;
+  return (walked.directory_info.mode & kGroupWrite) ? DirectoryAcl(walked)
+                                                    : KnownDirectoryAcl(walked);
+}
 
 // Walks a name that passed ApplyFileNameRules. "\" and "/" separate
 // components, a leading one means the root, empty components collapse, ".."
