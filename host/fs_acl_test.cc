@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,16 +23,18 @@ namespace {
 
 constexpr char kAclName[] = "system.posix_acl_access";
 
-// u::rw- u:60002:rw- g::r-- m::rw- o::r--.
-AccessAcl NamedUserAcl() {
+// u::rw- u:60002:rw- g::r-- m::rw- o::r--, for a directory with search
+// rights for all.
+AccessAcl NamedUserAcl(bool directory = false) {
+  const std::uint16_t x = directory ? kAclExecute : 0;
   AccessAcl acl;
   acl.state = AccessAcl::State::kEntries;
   acl.count = 5;
-  acl.entries[0] = {AclTag::kUserObj, 6, 0};
-  acl.entries[1] = {AclTag::kUser, 6, 60002};
-  acl.entries[2] = {AclTag::kGroupObj, 4, 0};
-  acl.entries[3] = {AclTag::kMask, 6, 0};
-  acl.entries[4] = {AclTag::kOther, 4, 0};
+  acl.entries[0] = {AclTag::kUserObj, static_cast<std::uint16_t>(6 | x), 0};
+  acl.entries[1] = {AclTag::kUser, static_cast<std::uint16_t>(6 | x), 60002};
+  acl.entries[2] = {AclTag::kGroupObj, static_cast<std::uint16_t>(4 | x), 0};
+  acl.entries[3] = {AclTag::kMask, static_cast<std::uint16_t>(6 | x), 0};
+  acl.entries[4] = {AclTag::kOther, static_cast<std::uint16_t>(4 | x), 0};
   return acl;
 }
 
@@ -91,9 +94,10 @@ class ReadAccessAclTest : public ::testing::Test {
         mkdir((dir_ + "/sub").c_str(), 0755) != 0) {
       return false;
     }
-    unsigned char bytes[kMaxAclBytes];
-    const std::size_t size = EncodeAccessAcl(NamedUserAcl(), bytes);
     for (const char* name : {"acl", "fifo", "sub"}) {
+      unsigned char bytes[kMaxAclBytes];
+      const std::size_t size =
+          EncodeAccessAcl(NamedUserAcl(name[0] == 's'), bytes);
       if (setxattr((dir_ + "/" + name).c_str(), kAclName, bytes, size, 0) !=
           0) {
         return false;
@@ -117,12 +121,12 @@ class ReadAccessAclTest : public ::testing::Test {
   void ExpectEveryKindRead() {
     ExpectSameAcl(Read(dirfd_, "acl"), NamedUserAcl());
     ExpectSameAcl(Read(dirfd_, "fifo"), NamedUserAcl());
-    ExpectSameAcl(Read(dirfd_, "sub"), NamedUserAcl());
+    ExpectSameAcl(Read(dirfd_, "sub"), NamedUserAcl(true));
     EXPECT_EQ(Read(dirfd_, "plain"), nullptr);
     const int sub =
         open((dir_ + "/sub").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(sub, 0);
-    ExpectSameAcl(Read(sub, "."), NamedUserAcl());
+    ExpectSameAcl(Read(sub, "."), NamedUserAcl(true));
     close(sub);
     EXPECT_EQ(Read(dirfd_, "."), nullptr);
   }
