@@ -3,48 +3,53 @@
 
 // Whom to believe about a file: the one place that decides it, from what
 // the walk found and who asks. No system call and no global: the caller
-// hands in the status of the entry and of its directory, the owner of the
-// link followed on the way, and the facts of the host.
+// hands in the status and access ACL of the entry and of its directory, the
+// path that led there, the owner of another user's link followed on the
+// way, and the facts of the host.
 //
-// The rule. Root and the effective user are trusted; so is nobody else.
-// A directory is open to others when someone else may add or rename its
-// entries: another user owns it, or its group or other write bit is set.
-// It is shared when it is sticky and writable by its group or by others.
+// The rule. Root and the effective user are trusted; nobody else is, and
+// an overflow id is never trusted and may stand for anyone else. Who is in
+// a group is never known, so what holds must hold for every membership.
+// Anyone who may add entries to a directory (write and search it, by its
+// mode and ACL) could have put any file, FIFO or link at any free name
+// there, moved or linked in from anywhere, sticky or not; a directory only
+// from among its parent's entries, unless they may write it too. Of what
+// the run does with an object, everyone who could have put it, or a
+// directory or link on its path, where it is:
+//  - Read: could read it themselves, for it to be copied into the batch
+//    (a FIFO or device: only its owner could have put it there).
+//  - Write: could write it themselves, for the run to write through it (in
+//    place, a node, or a replacement's fallback); could make the batch in
+//    its directory themselves, for it to be made there, unless the
+//    directory is a trusted user's own, and then only as a new file that
+//    takes nothing. A replacement takes the old file's owner, group, mode
+//    and ACL only where no one but its owner could have put it there.
+//  - Kept: what it takes lets no one do more than the old file let them:
+//    its ACL (`takes_acl`), and where that cannot be set `identity_mode`,
+//    the ACL's owner, owning-group and other entries (never the mask), less
+//    what a named entry withholds.
+//  - Nothing told: behind another user's link only that user's objects are
+//    used, and everything else ends in the same refusal.
+// Beyond these, a second name is refused where others may add entries
+// (a hand-off, node or link), and a spelling of another user's loses to
+// ours or the directory owner's in a shared directory (sticky, writable by
+// its group or others).
 //
-//  - What a name leads to is protected in every directory open to others:
-//    a file with a second name there may have been linked by anyone and
-//    proves nothing (a hand-off file, FIFO, device or link with one is
-//    refused; a batch is replaced and takes nothing from it); in one that
-//    is not sticky, anyone who may write it may have moved any entry onto
-//    the name, so only what those writers could read anyway is read, only
-//    the directory owner's own node is opened where that owner alone
-//    writes, and the batch lends the new one nothing unless it is that
-//    owner's there; in another user's directory only that user's entry, or
-//    a plain file with one name that anyone may read, is used. Our own
-//    symbolic link vouches for nothing where it may have been moved: it is
-//    refused where others may rename entries, and counts as the owner's
-//    link in another user's directory.
-//  - The batch's own integrity is protected in a shared directory: a
-//    spelling that we or the directory's owner own wins over another
-//    user's, another user's symbolic link is refused, and another user's
-//    file lends the new batch neither its mode nor its owner.
-//  - Behind another user's link only what is that user's is used: the file
-//    and its directory, or the directory a new batch is made in; every
-//    other outcome is the same refusal, so that nothing is told of it.
-//  - An overflow id (the owner the kernel shows where it cannot map one) is
-//    nobody: never us, never the directory's owner, never the link's owner,
-//    and a file that has one lends a new batch nothing.
-//  - A new batch in a directory open to others gets no group or other
-//    write bit.
-//
-// Examples (root runs; zatk is another user):
+// Examples (root runs; zatk and zvic are other users, both maybe in zbbs):
 //   root's 0755 out/, root's ZIRI.BAT, one name     replace, taking its mode
 //   root's 0755 out/, ZIRI.BAT with two names       write it in place
+//   root's 0755 out/, ZIRI.BAT with u:zvic:rw-      replace, taking its ACL
 //   root:zbbs 0775 spool, root's ZIRI.BAT           replace, taking nothing
+//   root:zbbs 1775 spool, root's ZIRI.BAT           replace, taking nothing
 //   root:zbbs 0775 spool, root's 0600 dobbs.bat     refused: may be moved
+//   root:zbbs 3775 spool, root's 0600 dobbs.bat     refused: may be moved
+//   0755 spool with u:zatk:rwx, root's 0640 dobbs   refused: may be moved
 //   root:zbbs 0775 spool, mailer:zbbs 0640 dobbs    read
+//   root:zbbs 0775 spool, 0644 dobbs with u:zatk:-  refused: may be moved
 //   root:zbbs 0775 spool, root's link ZIRI.BAT      refused: may be moved
+//   1777 /tmp, root's own link ZIRI.BAT             refused: may be moved
 //   1777 /tmp, zatk's link ZIRI.BAT                 refused: another's link
+//   zatk's 0755 dir, zvic's link                    refused: another's link
 //   1777 /tmp, ZIRI.BAT with two names              replace, taking nothing
 //   zatk's 0755 dir, zatk's ZIRI.BAT                replace, taking its owner
 //   zatk's link to root's 0700 directory            refused: another's link
@@ -59,18 +64,9 @@
 #include "host/access_acl.h"
 #include "host/fs.h"
 #include "safefile/failure.h"
+#include "safefile/trusted_ids.h"
 
 namespace ziri::trust {
-
-// The owner the kernel shows where it cannot map one, unless set otherwise.
-inline constexpr unsigned kDefaultOverflowId = 65534;
-
-// Who asks, and the ids that stand for nobody.
-struct HostFacts {
-  unsigned effective_uid = 0;
-  unsigned overflow_uid = kDefaultOverflowId;
-  unsigned overflow_gid = kDefaultOverflowId;
-};
 
 // How the walk reached an object on its path from the step before it.
 enum class Reached : std::uint8_t {
@@ -111,8 +107,9 @@ struct Found {
 // always is).
 bool IsForeign(unsigned uid, const HostFacts& facts);
 
-// True for a directory where someone other than root and the effective user
-// may add or rename entries.
+// True for a directory (its ACL unknown) where someone other than root and
+// the effective user may add entries: it owns it, or its group or other may
+// write and search it.
 bool IsOpenToOthers(const host::FileInfo& directory, const HostFacts& facts);
 
 // True for a sticky directory writable by its group or by others.
@@ -169,7 +166,8 @@ struct Judgement {
   // kReplaceTakingIdentity: the permission bits the new file takes, and
   // whether it takes the old file's access ACL too. Where the old file has
   // one, the bits come from its owner, owning-group and other entries,
-  // never from its mask: they are what it gets where the ACL cannot be set.
+  // never from its mask, less what a named entry withholds: they are what
+  // it gets where the ACL cannot be set.
   unsigned identity_mode = 0;
   bool takes_acl = false;
 };
