@@ -69,9 +69,11 @@ ROWS = [
                    "owner, group and other entries, not the mask",
                    [Inject("fsetxattr", "EOPNOTSUPP")], 0o644, None),
     # The layouts sysops run keep working.
+    # The spool is root's 1700 with the mailer's entry, shown as 1770: its
+    # group may not write it.
     Row("a mailer's 0600 hand-off in root's 1770 spool, which the mailer may "
         "write through a named user's entry",
-        [Dir("spool", 0o1770), Acl("spool", f"u:{OTHER2}:rwx"), Dir("out"),
+        [Dir("spool", 0o1700), Acl("spool", f"u:{OTHER2}:rwx"), Dir("out"),
          File("spool/dobbs.bat", HANDOFF, 0o600, uid=OTHER2)],
         IM, 0, b"", NEW_BATCH + [NoHidden()], cwd="spool"),
     Row("root's 0644 hand-off that another user may not read, in root's "
@@ -79,7 +81,7 @@ ROWS = [
         HAND_OFF + [Acl("work/dobbs.bat", f"u:{OTHER}:---")],
         IM, 0, b"", NEW_BATCH + [NoHidden()]),
     Row("a batch in the 1770 spool the mailer may write through its ACL",
-        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("spool", 0o1770),
+        [Dir("work"), File("work/dobbs.bat", HANDOFF), Dir("spool", 0o1700),
          Acl("spool", f"u:{OTHER2}:rwx"), File("spool/ZIRI.BAT", OLD)],
         ["../spool", "IM", "3"], 0, b"",
         [Holds("spool/ZIRI.BAT", BATCH), Lists("spool", ["ZIRI.BAT"]),
