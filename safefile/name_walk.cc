@@ -521,10 +521,9 @@ const host::AccessAcl* EntryAcl(WalkedName& walked) {
 }
 
 const host::AccessAcl* DirectoryAcl(WalkedName& walked) {
-  static const std::string kItself = ".";
   if (!walked.directory_acl_known) {
-    host::ReadAccessAcl(walked.dirfd(), kItself, walked.directory_info,
-                        &walked.directory_acl);
+    host::ReadAccessAcl(walked.dirfd(), std::string(1, '.'),
+                        walked.directory_info, &walked.directory_acl);
     walked.directory_acl_known = true;
   }
   return walked.directory_acl.get();
