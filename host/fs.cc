@@ -350,19 +350,18 @@ namespace {
 
 constexpr char kAccessAclName[] = "system.posix_acl_access";
 
+// The answer of a read of the attribute: its size, or the errno negated.
+ssize_t SizeOrError(ssize_t got) { return got >= 0 ? got : -errno; }
+
 // The read without getxattrat: the entry named through the held
 // directory's /proc/self/fd path (in the current directory by its name),
 // its final component not followed, one call; where that finds nothing (no
 // /proc), a regular file opened to be read, read by fgetxattr and closed.
-// Returns what the read returned.
 ssize_t ReadAclWithoutGetxattrat(int dirfd, const std::string& name,
                                  const FileInfo& entry, unsigned char* bytes) {
   constexpr char kPrefix[] = "/proc/self/fd/";
   char path[sizeof kPrefix + 16 + NAME_MAX];
-  if (name.size() > NAME_MAX) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
+  if (name.size() > NAME_MAX) return -ENAMETOOLONG;
   const char* named = name.c_str();
   if (dirfd != kCurrentDirectory) {
     char* at = std::copy_n(kPrefix, sizeof kPrefix - 1, path);
@@ -371,29 +370,28 @@ ssize_t ReadAclWithoutGetxattrat(int dirfd, const std::string& name,
     std::copy_n(name.c_str(), name.size() + 1, at);
     named = path;
   }
-  const ssize_t got =
-      g_calls.lgetxattr(named, kAccessAclName, bytes, kMaxAclBytes);
+  const ssize_t got = SizeOrError(
+      g_calls.lgetxattr(named, kAccessAclName, bytes, kMaxAclBytes));
   int fd = -1;
-  if (got >= 0 || errno != ENOENT || !entry.is_regular ||
+  if (got != -ENOENT || !entry.is_regular ||
       OpenAt(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, &fd) != 0) {
     return got;
   }
   const ssize_t read =
-      g_calls.fgetxattr(fd, kAccessAclName, bytes, kMaxAclBytes);
-  const int err = errno;
+      SizeOrError(g_calls.fgetxattr(fd, kAccessAclName, bytes, kMaxAclBytes));
   Close(fd);
-  errno = err;
   return read;
 }
 
-// One read of the attribute's bytes, by getxattrat where the kernel has it.
+// One read of the attribute's bytes, by getxattrat where the kernel has it:
+// its size, or the errno negated.
 ssize_t ReadAclBytes(int dirfd, const std::string& name, const FileInfo& entry,
                      unsigned char* bytes) {
   if (g_calls.getxattrat != nullptr) {
     const ssize_t got =
-        g_calls.getxattrat(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW,
-                           kAccessAclName, bytes, kMaxAclBytes);
-    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+        SizeOrError(g_calls.getxattrat(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                       kAccessAclName, bytes, kMaxAclBytes));
+    if (got != -ENOSYS && got != -EPERM) return got;
     // A kernel without it does not grow it during a run: not asked again.
     g_calls.getxattrat = nullptr;
   }
@@ -421,13 +419,10 @@ void ReadAccessAcl(int dirfd, const std::string& name, const FileInfo& entry,
   ssize_t got;
   do {
     got = ReadAclBytes(dirfd, name, entry, bytes);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    const int err = errno;
-    if (err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP) {
-      acl->reset();
-      return;
-    }
+  } while (got == -EINTR);
+  if (got == -ENODATA || got == -ENOTSUP || got == -EOPNOTSUPP) {
+    acl->reset();
+    return;
   }
   *acl = AclThere(got, bytes);
 }
