@@ -20,6 +20,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <forward_list>
 
 namespace host {
 namespace {
@@ -398,33 +399,32 @@ ssize_t ReadAclBytes(int dirfd, const std::string& name, const FileInfo& entry,
   return ReadAclWithoutGetxattrat(dirfd, name, entry, bytes);
 }
 
-// An ACL there: the bytes read (`got` of them) decoded, or, where they
-// could not be read, one judged as unreadable.
-[[gnu::noinline]] std::unique_ptr<AccessAcl> AclThere(
-    ssize_t got, const unsigned char* bytes) {
-  auto acl = std::make_unique<AccessAcl>();
+// An ACL there, kept: the bytes read (`got` of them) decoded, or, where
+// they could not be read, one judged as unreadable. Never given back, so
+// that no walk's pointer to it outlives it; a run keeps the few it reads.
+[[gnu::noinline]] const AccessAcl* KeptAcl(ssize_t got,
+                                           const unsigned char* bytes) {
+  static auto* const kept = new std::forward_list<AccessAcl>;
+  AccessAcl& acl = kept->emplace_front();
   if (got >= 0) {
-    *acl = DecodeAccessAcl(bytes, static_cast<std::size_t>(got));
+    acl = DecodeAccessAcl(bytes, static_cast<std::size_t>(got));
   } else {
-    acl->state = AccessAcl::State::kUnreadable;
+    acl.state = AccessAcl::State::kUnreadable;
   }
-  return acl;
+  return &acl;
 }
 
 }  // namespace
 
-void ReadAccessAcl(int dirfd, const std::string& name, const FileInfo& entry,
-                   std::unique_ptr<AccessAcl>* acl) {
+const AccessAcl* ReadAccessAcl(int dirfd, const std::string& name,
+                               const FileInfo& entry) {
   unsigned char bytes[kMaxAclBytes];
   ssize_t got;
   do {
     got = ReadAclBytes(dirfd, name, entry, bytes);
   } while (got == -EINTR);
-  if (got == -ENODATA || got == -ENOTSUP || got == -EOPNOTSUPP) {
-    acl->reset();
-    return;
-  }
-  *acl = AclThere(got, bytes);
+  if (got == -ENODATA || got == -ENOTSUP || got == -EOPNOTSUPP) return nullptr;
+  return KeptAcl(got, bytes);
 }
 
 int SetAccessAcl(int fd, const AccessAcl& acl) {

@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -168,18 +167,20 @@ int LockExclusive(int fd);
 // is not followed).
 int CheckWritable(int dirfd, const std::string& name);
 
-// Reads the access ACL of the entry `name` of `dirfd` (a link not
-// followed; "." for the directory itself), whose status is `entry`, into
-// `*acl`: null where it has none or its file system keeps none (ENODATA,
-// ENOTSUP, EOPNOTSUPP), else kEntries, or kUnreadable where it cannot be
-// read or decoded. Read by getxattrat on the held directory (Linux 6.13 and
-// later); where the kernel has no getxattrat (ENOSYS, or EPERM from a
-// container's filter), by lgetxattr on the held directory's /proc/self/fd
-// path and the name; without /proc, a regular file is opened to be read
-// (O_NONBLOCK, no link followed) and read by fgetxattr. One call, or three
-// for a file without /proc (and the refused getxattrat once a run).
-void ReadAccessAcl(int dirfd, const std::string& name, const FileInfo& entry,
-                   std::unique_ptr<AccessAcl>* acl);
+// The access ACL of the entry `name` of `dirfd` (a link not followed; "."
+// for the directory itself), whose status is `entry`: null where it has
+// none or its file system keeps none (ENODATA, ENOTSUP, EOPNOTSUPP), else
+// kEntries, or kUnreadable where it cannot be read or decoded, kept until
+// the process ends (a run reads a few, where it needs them, and holds each
+// as long as the walk that found it). Read by getxattrat on the held
+// directory (Linux 6.13 and later); where the kernel has no getxattrat
+// (ENOSYS, or EPERM from a container's filter), by lgetxattr on the held
+// directory's /proc/self/fd path and the name; without /proc, a regular
+// file is opened to be read (O_NONBLOCK, no link followed) and read by
+// fgetxattr. One call, or three for a file without /proc (and the refused
+// getxattrat once a run).
+const AccessAcl* ReadAccessAcl(int dirfd, const std::string& name,
+                               const FileInfo& entry);
 
 // Gives the open file `fd` the access ACL `acl` (kEntries); 0 or the errno.
 int SetAccessAcl(int fd, const AccessAcl& acl);

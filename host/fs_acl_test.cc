@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "host/access_acl.h"
@@ -38,8 +37,7 @@ AccessAcl NamedUserAcl(bool directory = false) {
   return acl;
 }
 
-void ExpectSameAcl(const std::unique_ptr<AccessAcl>& read,
-                   const AccessAcl& want) {
+void ExpectSameAcl(const AccessAcl* read, const AccessAcl& want) {
   ASSERT_NE(read, nullptr);
   const AccessAcl& got = *read;
   ASSERT_EQ(got.state, want.state);
@@ -108,12 +106,10 @@ class ReadAccessAclTest : public ::testing::Test {
   }
 
   // Null where it has none.
-  std::unique_ptr<AccessAcl> Read(int dirfd, const std::string& name) {
+  const AccessAcl* Read(int dirfd, const std::string& name) {
     FileInfo info;
     EXPECT_EQ(EntryStatus(dirfd, name, &info), 0);
-    std::unique_ptr<AccessAcl> acl = std::make_unique<AccessAcl>();
-    ReadAccessAcl(dirfd, name, info, &acl);  // What was there goes.
-    return acl;
+    return ReadAccessAcl(dirfd, name, info);
   }
 
   // Each kind of entry as the run reads it: by its name in the held
@@ -168,7 +164,7 @@ TEST_F(ReadAccessAclTest, WithoutGetxattratOrProcAFileIsOpenedToBeRead) {
   ExpectSameAcl(Read(dirfd_, "acl"), NamedUserAcl());
   EXPECT_EQ(Read(dirfd_, "plain"), nullptr);
   // Nothing else is opened: what cannot be named is judged the worst way.
-  const std::unique_ptr<AccessAcl> fifo = Read(dirfd_, "fifo");
+  const AccessAcl* fifo = Read(dirfd_, "fifo");
   ASSERT_NE(fifo, nullptr);
   EXPECT_EQ(fifo->state, AccessAcl::State::kUnreadable);
 }
@@ -185,7 +181,7 @@ TEST_F(ReadAccessAclTest, AFailedReadIsUnreadableButNoAclIsNone) {
         Case{EIO, true}, Case{EACCES, true}, Case{ERANGE, true}}) {
     SCOPED_TRACE(c.err);
     g_answer = c.err;
-    const std::unique_ptr<AccessAcl> acl = Read(dirfd_, "acl");
+    const AccessAcl* acl = Read(dirfd_, "acl");
     EXPECT_EQ(acl != nullptr, c.unreadable);
     if (acl) {
       EXPECT_EQ(acl->state, AccessAcl::State::kUnreadable);

@@ -513,20 +513,20 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
 
 const host::AccessAcl* EntryAcl(WalkedName& walked) {
   if (!walked.entry_acl_known) {
-    host::ReadAccessAcl(walked.dirfd(), walked.name, walked.entry,
-                        &walked.entry_acl);
+    walked.entry_acl =
+        host::ReadAccessAcl(walked.dirfd(), walked.name, walked.entry);
     walked.entry_acl_known = true;
   }
-  return walked.entry_acl.get();
+  return walked.entry_acl;
 }
 
 const host::AccessAcl* DirectoryAcl(WalkedName& walked) {
   if (!walked.directory_acl_known) {
-    host::ReadAccessAcl(walked.dirfd(), std::string(1, '.'),
-                        walked.directory_info, &walked.directory_acl);
+    walked.directory_acl = host::ReadAccessAcl(
+        walked.dirfd(), std::string(1, '.'), walked.directory_info);
     walked.directory_acl_known = true;
   }
-  return walked.directory_acl.get();
+  return walked.directory_acl;
 }
 
 Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,

@@ -8,7 +8,6 @@
 #ifndef ZIRI_SAFEFILE_NAME_WALK_H_
 #define ZIRI_SAFEFILE_NAME_WALK_H_
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,8 +48,8 @@ struct WalkedName {
   // directory of the walk unless known.
   bool entry_acl_known = false;
   bool directory_acl_known = false;
-  std::unique_ptr<host::AccessAcl> entry_acl;
-  std::unique_ptr<host::AccessAcl> directory_acl;
+  const host::AccessAcl* entry_acl = nullptr;
+  const host::AccessAcl* directory_acl = nullptr;
 
   int dirfd() const { return directory.AsDirectory(); }
 };
@@ -85,16 +84,16 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
 // The access ACL of the existing final entry of `walked`, and of its
 // directory (whose status must be known), each read at most once: null for
 // none.
-const host::AccessAcl* EntryAcl(WalkedName& walked);
 const host::AccessAcl* DirectoryAcl(WalkedName& walked);
+const host::AccessAcl* EntryAcl(WalkedName& walked);
 
 // Those read so far, as the trust rule takes them: null for none, and for
 // one not read (where no verdict rests on it).
 inline const host::AccessAcl* KnownEntryAcl(const WalkedName& walked) {
-  return walked.entry_acl_known ? walked.entry_acl.get() : nullptr;
+  return walked.entry_acl_known ? walked.entry_acl : nullptr;
 }
 inline const host::AccessAcl* KnownDirectoryAcl(const WalkedName& walked) {
-  return walked.directory_acl_known ? walked.directory_acl.get() : nullptr;
+  return walked.directory_acl_known ? walked.directory_acl : nullptr;
 }
 
 // The directory's ACL as the trust rule takes it (its status known): read

@@ -126,13 +126,12 @@ int Replacement::NameByCopy() {
 }
 
 // Gives the new file `fd` the old one's access ACL, where the plan takes it
-// and there is one. Returns whether it was set: where it cannot be (a file
-// system without ACLs, a refusal), the new file keeps the mode the plan
-// gives, and the run goes on.
-bool Replacement::KeepAcl(int fd) const {
+// (KeepAcl) and there is one. Returns whether it was set: where it cannot
+// be (a file system without ACLs, a refusal), the new file keeps the mode
+// the plan gives, and the run goes on.
+bool Replacement::KeepsAcl(int fd) const {
   const host::AccessAcl* acl = KnownEntryAcl(*target_);
-  return takes_acl_ && acl != nullptr &&
-         acl->state == host::AccessAcl::State::kEntries &&
+  return acl != nullptr && acl->state == host::AccessAcl::State::kEntries &&
          host::SetAccessAcl(fd, *acl) == 0;
 }
 

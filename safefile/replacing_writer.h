@@ -80,7 +80,8 @@ class Replacement {
   void Remove();
   void ForgetUnnamed();
   int NameByCopy();
-  bool KeepAcl(int fd) const;
+  bool KeepAcl(int fd) const { return takes_acl_ && KeepsAcl(fd); }
+  bool KeepsAcl(int fd) const;
   Failure WriteOverMountPoint(InPlaceWriter& in_place);
 
   const WalkedName* target_ = nullptr;

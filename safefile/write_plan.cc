@@ -40,7 +40,8 @@ Failure Refused(const trust::Judgement& judged) {
 // put it in.
 bool RestsOnEntryAcl(const WalkedName& target, const trust::Judgement& judged,
                      const trust::Found& found, const trust::HostFacts& facts) {
-  if (!target.exists || target.entry_acl_known) return false;
+  // Each of these verdicts is on an entry that exists.
+  if (target.entry_acl_known) return false;
   switch (judged.verdict) {
     case trust::Verdict::kReplaceTakingIdentity:
       return true;
