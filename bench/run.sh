@@ -86,14 +86,25 @@ ziri_bare=$(bare "$t" "$ziri" ziri IM 3)
 printf '\nuser-space instructions under env -i, typical job: floor %s, ziri %s (%s above the floor)\n' \
   "$floor_bare" "$ziri_bare" "$((ziri_bare - floor_bare))"
 
-# System calls of one typical run, execve included.
+# System calls of one typical run, from the last execve on (a wrapper's own
+# calls before it are not counted), execve included and the exit not: the
+# calls that return. Counted from the trace itself, as strace -c leaves out
+# the calls it has no name for (getxattrat, in strace 6.1).
 calls() {  # DIR COMMAND... -> system calls of the command
-  (cd "$1" && shift && strace -f -c -o "$work/calls" "$@" >/dev/null 2>&1)
-  awk '$NF == "total" { print $4 }' "$work/calls"
+  (cd "$1" && shift && strace -f -o "$work/calls" "$@" >/dev/null 2>&1)
+  awk '$2 ~ /^execve\(/ && $NF == "0" { n = 0 }
+       $2 !~ /^(\+\+\+|---|exit_group\()/ { n++ }
+       END { print n }' "$work/calls"
 }
 if command -v strace >/dev/null; then
-  printf 'system calls, typical job: floor %s, ziri %s\n' \
+  printf 'system calls, typical job: floor %s, ziri %s' \
     "$(calls "$t" "$work/floor" floor IM 3)" "$(calls "$t" "$ziri" ziri IM 3)"
+  # As on a kernel before getxattrat: the access ACLs read by the fallback.
+  if gcc -O2 -o "$work/no_getxattrat" "$root/bench/no_getxattrat.c" 2>/dev/null; then
+    printf ', ziri without getxattrat %s' \
+      "$(calls "$t" "$work/no_getxattrat" "$ziri" ziri IM 3)"
+  fi
+  printf '\n'
 fi
 
 # A current directory of 100,000 entries with lower-case names, where the

@@ -640,7 +640,11 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
   } cases[] = {
       {"SHARED/ZIRI.BAT", 60001,
        Report(75, 602, kBatchStep + " (SHARED/ZIRI.BAT): another user's link")},
-      {"SHARED/ZIRI.BAT", 0, ""},
+      // Anyone may move a link of ours in from where it has another name.
+      {"SHARED/ZIRI.BAT", 0,
+       Report(75, 602,
+              kBatchStep + " (SHARED/ZIRI.BAT): a file others may have moved "
+                           "here")},
       // Not sticky, but another user's link may only lead to what that
       // user owns: the victim's directory is ours.
       {"OPEN/ZIRI.BAT", 60001,

@@ -8,6 +8,7 @@
 #define ZIRI_HOST_ACCESS_ACL_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace host {
@@ -47,6 +48,25 @@ struct AccessAcl {
   std::uint8_t count = 0;
   std::array<AclEntry, kMaxAclEntries> entries{};
 };
+
+// The attribute's size with kMaxAclEntries entries: a 4-byte version, then
+// 8 bytes an entry (tag, permissions, id), little-endian.
+inline constexpr std::size_t kMaxAclBytes = 4 + 8 * kMaxAclEntries;
+
+// The value of system.posix_acl_access decoded: kEntries for a well-formed
+// one (version 2; one owner, owning-group and other entry; a mask where
+// there are named entries; the entries in the kernel's order), kUnreadable
+// for anything else, also one with more than kMaxAclEntries entries.
+AccessAcl DecodeAccessAcl(const unsigned char* bytes, std::size_t size);
+
+// `acl` (kEntries) as the attribute's value, in `bytes` (kMaxAclBytes
+// long); returns its size.
+std::size_t EncodeAccessAcl(const AccessAcl& acl, unsigned char* bytes);
+
+// The permission bits (0777) that the owner, owning-group and other entries
+// of `acl` (kEntries) give, never the mask's: what a file that cannot have
+// the ACL keeps of it without giving anyone more.
+unsigned ModeWithoutMask(const AccessAcl& acl);
 
 }  // namespace host
 

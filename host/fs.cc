@@ -9,12 +9,18 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstring>
+#include <forward_list>
 
 // A hand-off file or a batch of 2 GiB or more has sizes and offsets past
 // 32 bits: the build gives every target 64-bit ones (cmake/large_files.cmake).
@@ -37,6 +43,33 @@ int FcntlSystemCall(int fd, int command, int argument) {
   return fcntl(fd, command, argument);
 }
 
+// getxattrat (Linux 6.13): the C library here has no wrapper, and its
+// headers neither the number nor the argument block. The number is the
+// one every architecture of the shared table gives it.
+#if !defined(SYS_getxattrat) && !defined(__alpha__) && !defined(__mips__)
+#define SYS_getxattrat 464
+#endif
+
+struct XattrArguments {  // struct xattr_args.
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+
+ssize_t GetXattrAtSystemCall(int dirfd, const char* path, int flags,
+                             const char* name, void* value, std::size_t size) {
+#ifdef SYS_getxattrat
+  XattrArguments arguments = {.value = reinterpret_cast<std::uintptr_t>(value),
+                              .size = static_cast<std::uint32_t>(size),
+                              .flags = 0};
+  return syscall(SYS_getxattrat, dirfd, path, flags, name, &arguments,
+                 sizeof arguments);
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 SystemCalls g_calls = {.write = ::write,
                        .writev = ::writev,
                        .openat = OpenAtSystemCall,
@@ -53,7 +86,11 @@ SystemCalls g_calls = {.write = ::write,
                        .getdents64 = ::getdents64,
                        .unlinkat = ::unlinkat,
                        .faccessat = ::faccessat,
-                       .fstatfs = ::fstatfs};
+                       .fstatfs = ::fstatfs,
+                       .getxattrat = GetXattrAtSystemCall,
+                       .fgetxattr = ::fgetxattr,
+                       .lgetxattr = ::lgetxattr,
+                       .fsetxattr = ::fsetxattr};
 
 // Runs `call` until it is not interrupted: a FUSE file system may answer a
 // signal with EINTR. Returns 0 or the errno.
@@ -321,6 +358,94 @@ int CheckWritable(int dirfd, const std::string& name) {
     return g_calls.faccessat(dirfd, name.c_str(), W_OK,
                              AT_EACCESS | AT_SYMLINK_NOFOLLOW);
   });
+}
+
+namespace {
+
+constexpr char kAccessAclName[] = "system.posix_acl_access";
+
+// The answer of a read of the attribute: its size, or the errno negated.
+ssize_t SizeOrError(ssize_t got) { return got >= 0 ? got : -errno; }
+
+// The read without getxattrat: the entry named through the held
+// directory's /proc/self/fd path (in the current directory by its name),
+// its final component not followed, one call; where that finds nothing (no
+// /proc), a regular file opened to be read, read by fgetxattr and closed.
+ssize_t ReadAclWithoutGetxattrat(int dirfd, const std::string& name,
+                                 const FileInfo& entry, unsigned char* bytes) {
+  constexpr char kPrefix[] = "/proc/self/fd/";
+  char path[sizeof kPrefix + 16 + NAME_MAX];
+  if (name.size() > NAME_MAX) return -ENAMETOOLONG;
+  const char* named = name.c_str();
+  if (dirfd != kCurrentDirectory) {
+    char* at = std::copy_n(kPrefix, sizeof kPrefix - 1, path);
+    at = std::to_chars(at, at + 16, dirfd).ptr;
+    *at++ = '/';
+    std::copy_n(name.c_str(), name.size() + 1, at);
+    named = path;
+  }
+  const ssize_t got = SizeOrError(
+      g_calls.lgetxattr(named, kAccessAclName, bytes, kMaxAclBytes));
+  int fd = -1;
+  if (got != -ENOENT || !entry.is_regular ||
+      OpenAt(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0,
+             &fd) != 0) {
+    return got;
+  }
+  const ssize_t read =
+      SizeOrError(g_calls.fgetxattr(fd, kAccessAclName, bytes, kMaxAclBytes));
+  CloseDiscardingStatus(fd);
+  return read;
+}
+
+// One read of the attribute's bytes, by getxattrat where the kernel has it:
+// its size, or the errno negated.
+ssize_t ReadAclBytes(int dirfd, const std::string& name, const FileInfo& entry,
+                     unsigned char* bytes) {
+  if (g_calls.getxattrat != nullptr) {
+    const ssize_t got =
+        SizeOrError(g_calls.getxattrat(dirfd, name.c_str(), AT_SYMLINK_NOFOLLOW,
+                                       kAccessAclName, bytes, kMaxAclBytes));
+    if (got != -ENOSYS && got != -EPERM) return got;
+    // A kernel without it does not grow it during a run: not asked again.
+    g_calls.getxattrat = nullptr;
+  }
+  return ReadAclWithoutGetxattrat(dirfd, name, entry, bytes);
+}
+
+// An ACL there, kept: the bytes read (`got` of them) decoded, or, where
+// they could not be read, one judged as unreadable. Never given back, so
+// that no walk's pointer to it outlives it; a run keeps the few it reads.
+[[gnu::noinline]] const AccessAcl* KeptAcl(ssize_t got,
+                                           const unsigned char* bytes) {
+  static auto* const kept = new std::forward_list<AccessAcl>;
+  AccessAcl& acl = kept->emplace_front();
+  if (got >= 0) {
+    acl = DecodeAccessAcl(bytes, static_cast<std::size_t>(got));
+  } else {
+    acl.state = AccessAcl::State::kUnreadable;
+  }
+  return &acl;
+}
+
+}  // namespace
+
+const AccessAcl* ReadAccessAcl(int dirfd, const std::string& name,
+                               const FileInfo& entry) {
+  unsigned char bytes[kMaxAclBytes];
+  ssize_t got;
+  do {
+    got = ReadAclBytes(dirfd, name, entry, bytes);
+  } while (got == -EINTR);
+  if (got == -ENODATA || got == -ENOTSUP || got == -EOPNOTSUPP) return nullptr;
+  return KeptAcl(got, bytes);
+}
+
+int SetAccessAcl(int fd, const AccessAcl& acl) {
+  unsigned char bytes[kMaxAclBytes];
+  const std::size_t size = EncodeAccessAcl(acl, bytes);
+  return Retrying(
+      [&] { return g_calls.fsetxattr(fd, kAccessAclName, bytes, size, 0); });
 }
 
 int SetMode(int fd, unsigned mode) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/access_acl.h"
+
 namespace host {
 
 // The current directory as a directory descriptor (AT_FDCWD).
@@ -184,6 +186,24 @@ inline void TruncateDiscardingStatus(int fd) {
 // is not followed).
 [[nodiscard]] int CheckWritable(int dirfd, const std::string& name);
 
+// The access ACL of the entry `name` of `dirfd` (a link not followed; "."
+// for the directory itself), whose status is `entry`: null where it has
+// none or its file system keeps none (ENODATA, ENOTSUP, EOPNOTSUPP), else
+// kEntries, or kUnreadable where it cannot be read or decoded, kept until
+// the process ends (a run reads a few, where it needs them, and holds each
+// as long as the walk that found it). Read by getxattrat on the held
+// directory (Linux 6.13 and later); where the kernel has no getxattrat
+// (ENOSYS, or EPERM from a container's filter), by lgetxattr on the held
+// directory's /proc/self/fd path and the name; without /proc, a regular
+// file is opened to be read (O_NONBLOCK, no link followed) and read by
+// fgetxattr. One call, or three for a file without /proc (and the refused
+// getxattrat once a run).
+[[nodiscard]] const AccessAcl* ReadAccessAcl(int dirfd, const std::string& name,
+                                             const FileInfo& entry);
+
+// Gives the open file `fd` the access ACL `acl` (kEntries); 0 or the errno.
+[[nodiscard]] int SetAccessAcl(int fd, const AccessAcl& acl);
+
 [[nodiscard]] int SetMode(int fd, unsigned mode);
 [[nodiscard]] int SetOwner(int fd, unsigned uid, unsigned gid);
 unsigned EffectiveUserId();
@@ -245,6 +265,15 @@ struct SystemCalls {
   int (*faccessat)(int dirfd, const char* name, int mode, int flags);
   // What tells an overlay's copy from the file judged.
   int (*fstatfs)(int fd, struct statfs* status);
+  // The extended attributes an ACL is read from and set by; getxattrat is
+  // null once the kernel refused it.
+  ssize_t (*getxattrat)(int dirfd, const char* path, int flags,
+                        const char* name, void* value, std::size_t size);
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
+  ssize_t (*lgetxattr)(const char* path, const char* name, void* value,
+                       std::size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value,
+                   std::size_t size, int flags);
 };
 // The calls in use; a test may change them and must restore them.
 SystemCalls& SystemCallsForTesting();

@@ -20,9 +20,12 @@ bool IsTheOneJudged(const WalkedName& target, int fd,
                     const host::FileInfo& opened) {
   if (host::SameFile(opened, target.entry)) return true;
   if (!target.entry.is_regular || !host::IsOnOverlay(fd)) return false;
+  // An overlay's copy keeps the extended attributes, the ACL among them.
   const trust::Found copied{.entry = &opened,
                             .directory = &target.directory_info,
-                            .link_owner = target.link_owner};
+                            .link_owner = target.link_owner,
+                            .entry_acl = KnownEntryAcl(target),
+                            .directory_acl = KnownDirectoryAcl(target)};
   return trust::AllowsInPlace(
       trust::JudgeWrite(copied,
                         HostFactsFor(opened.uid, target.directory_info.uid,

@@ -362,8 +362,12 @@ Failure Walker::FollowLink(Found* found, bool last) {
   if (int err = DirectoryStatus(*walked_, &parent); err != 0) {
     return FailWithErrno(err);
   }
-  const trust::LinkVerdict verdict = trust::JudgeLink(
-      link, *parent, walked_->link_owner, FactsFor(link, *parent));
+  const trust::LinkVerdict verdict =
+      trust::JudgeLink({.entry = &link,
+                        .directory = parent,
+                        .link_owner = walked_->link_owner,
+                        .directory_acl = DirectoryAclToJudge(*walked_)},
+                       FactsFor(link, *parent));
   if (verdict.refusal != Refusal::kNone) return Refuse(verdict.refusal);
   walked_->link_owner = verdict.link_owner;
   if (++hops_ > kMaxLinkHops) return FailWithErrno(ELOOP);
@@ -394,6 +398,7 @@ Failure Walker::EnterRoot() {
 void Walker::Enter(host::UniqueFd fd, const Found* found) {
   walked_->directory = std::move(fd);
   walked_->directory_known = found != nullptr && found->has_info;
+  walked_->directory_acl_known = false;
   if (walked_->directory_known) walked_->directory_info = found->info;
 }
 
@@ -424,6 +429,7 @@ Failure Walker::Run(std::string_view name, bool literal) {
   if constexpr (kAgain) {
     walked_->path.resize(walked_->path_to_directory);
     walked_->exists = false;
+    walked_->entry_acl_known = false;
     todo_.push_back({name, literal});
   } else {
     if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
@@ -536,6 +542,24 @@ int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
   }
   *info = &walked.directory_info;
   return 0;
+}
+
+const host::AccessAcl* EntryAcl(WalkedName& walked) {
+  if (!walked.entry_acl_known) {
+    walked.entry_acl =
+        host::ReadAccessAcl(walked.dirfd(), walked.name, walked.entry);
+    walked.entry_acl_known = true;
+  }
+  return walked.entry_acl;
+}
+
+const host::AccessAcl* DirectoryAcl(WalkedName& walked) {
+  if (!walked.directory_acl_known) {
+    walked.directory_acl = host::ReadAccessAcl(
+        walked.dirfd(), std::string(1, '.'), walked.directory_info);
+    walked.directory_acl_known = true;
+  }
+  return walked.directory_acl;
 }
 
 Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,

@@ -42,6 +42,14 @@ struct WalkedName {
   // The directory's status, once asked (DirectoryStatus).
   bool directory_known = false;
   host::FileInfo directory_info;
+  // The access ACLs of the final entry and of the directory, once asked
+  // (EntryAcl, DirectoryAcl): read only where a judgement or a replacement
+  // rests on them. Null where there is none; left from an earlier entry or
+  // directory of the walk unless known.
+  bool entry_acl_known = false;
+  bool directory_acl_known = false;
+  const host::AccessAcl* entry_acl = nullptr;
+  const host::AccessAcl* directory_acl = nullptr;
 
   int dirfd() const { return directory.AsDirectory(); }
 };
@@ -85,6 +93,30 @@ void ExpectWalkOf(std::string_view name, CurrentDirectoryListing* listing);
 // The status of `walked.directory`, asked at most once. Returns 0 or the
 // errno.
 int DirectoryStatus(WalkedName& walked, const host::FileInfo** info);
+
+// The access ACL of the existing final entry of `walked`, and of its
+// directory (whose status must be known), each read at most once: null for
+// none.
+const host::AccessAcl* DirectoryAcl(WalkedName& walked);
+const host::AccessAcl* EntryAcl(WalkedName& walked);
+
+// Those read so far, as the trust rule takes them: null for none, and for
+// one not read (where no verdict rests on it).
+inline const host::AccessAcl* KnownEntryAcl(const WalkedName& walked) {
+  return walked.entry_acl_known ? walked.entry_acl : nullptr;
+}
+inline const host::AccessAcl* KnownDirectoryAcl(const WalkedName& walked) {
+  return walked.directory_acl_known ? walked.directory_acl : nullptr;
+}
+
+// The directory's ACL as the trust rule takes it (its status known): read
+// where its group bits, which are an ACL's mask, let someone write it, as
+// only then can an entry of the ACL; null for none.
+inline const host::AccessAcl* DirectoryAclToJudge(WalkedName& walked) {
+  constexpr unsigned kGroupWrite = 0020;
+  return (walked.directory_info.mode & kGroupWrite) ? DirectoryAcl(walked)
+                                                    : KnownDirectoryAcl(walked);
+}
 
 // Walks a name that passed ApplyFileNameRules. "\" and "/" separate
 // components, a leading one means the root, empty components collapse, ".."

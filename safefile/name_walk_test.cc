@@ -365,17 +365,23 @@ TEST_F(WalkDosNameTest, BehindAnotherUsersLinkNoDirectoryButTheirsIsListed) {
     if (link != std::string("mine"))
       lchown((dir_ / link).c_str(), 60001, 60001);
   }
+  const std::string kOthersLink =
+      "ziri: opening the launch batch for writing: another user's link\n";
   struct {
     std::string name;
     std::optional<ErrorNumber> error;  // None: planned.
-    std::string path;
+    std::string path;                  // Or the cause line of the error.
   } cases[] = {
-      {"LNK\\SUB\\ZIRI.BAT", ErrorNumber::kPathFileAccessError, ""},
-      {"LNK2\\SUB\\ZIRI.BAT", ErrorNumber::kPathFileAccessError, ""},
+      {"LNK\\SUB\\ZIRI.BAT", ErrorNumber::kPathFileAccessError, kOthersLink},
+      {"LNK2\\SUB\\ZIRI.BAT", ErrorNumber::kPathFileAccessError, kOthersLink},
       // Behind 60001's link, 60001's own directory named as spelt is used.
       {"LNK2\\sub\\ZIRI.BAT", std::nullopt, "R/sub/ZIRI.BAT"},
-      // Root's own link: its directory is listed and ours wins.
-      {"MINE\\SUB\\ZIRI.BAT", std::nullopt, dir_.path() + "/theirs/ZIRI.BAT"},
+      // Root's own link: its directory is listed and ours wins; but that is
+      // root's link sub in a directory anyone may add entries to, where
+      // anyone could have moved a link in.
+      {"MINE\\SUB\\ZIRI.BAT", ErrorNumber::kPathFileAccessError,
+       "ziri: opening the launch batch for writing: a file others may have "
+       "moved here\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,9 +391,7 @@ TEST_F(WalkDosNameTest, BehindAnotherUsersLinkNoDirectoryButTheirsIsListed) {
     if (!failure) failure = PlanWrite(walked, &plan);
     if (c.error) {
       EXPECT_EQ(ErrorNumberFor(failure), *c.error);
-      EXPECT_EQ(CauseLine(failure),
-                "ziri: opening the launch batch for writing: another user's "
-                "link\n");
+      EXPECT_EQ(CauseLine(failure), c.path);
     } else {
       EXPECT_FALSE(failure) << failure.Cause();
       EXPECT_EQ(walked.path, c.path);

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +56,8 @@ struct Calls {
   // Called before each open and rename with its path: what another
   // process does meanwhile.
   std::function<void(const char* call, const char* path)> meanwhile;
+  // The file system takes no ACL on the new file.
+  bool refuse_acl = false;
   std::vector<std::string> log;
   // The names that the writer made (an exclusive create, a link) and
   // removed.
@@ -185,9 +188,57 @@ int Unlinkat(int dirfd, const char* name, int flags) {
   return unlinkat(dirfd, name, flags);
 }
 
+// The calls as the host makes them, for those the C library has no
+// wrapper of.
+host::SystemCalls g_real;
+
+ssize_t Getxattrat(int dirfd, const char* path, int flags, const char* name,
+                   void* value, std::size_t size) {
+  return Fails("getxattrat")
+             ? -1
+             : g_real.getxattrat(dirfd, path, flags, name, value, size);
+}
+ssize_t Fgetxattr(int fd, const char* name, void* value, std::size_t size) {
+  return Fails("fgetxattr") ? -1 : fgetxattr(fd, name, value, size);
+}
+ssize_t Lgetxattr(const char* path, const char* name, void* value,
+                  std::size_t size) {
+  return Fails("lgetxattr") ? -1 : lgetxattr(path, name, value, size);
+}
+int Fsetxattr(int fd, const char* name, const void* value, std::size_t size,
+              int flags) {
+  if (g_calls.refuse_acl) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return Fails("fsetxattr") ? -1 : fsetxattr(fd, name, value, size, flags);
+}
+
+constexpr char kAclName[] = "system.posix_acl_access";
+// u::rw- u:60002:rw- g::r-- m::rw- o::r--, as the kernel stores it: the
+// mode shows 0664, its entries without the mask give 0644.
+constexpr unsigned char kNamedUserAcl[] = {
+    2,    0, 0, 0,                           //
+    0x01, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,   // u::rw-
+    0x02, 0, 6, 0, 0x62, 0xea, 0,    0,      // u:60002:rw-
+    0x04, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,   // g::r--
+    0x10, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,   // m::rw-
+    0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff};  // o::r--
+
+// The file's access ACL as stored; empty where it has none.
+std::string AclOf(const std::string& path) {
+  char bytes[512];
+  const ssize_t got = getxattr(path.c_str(), kAclName, bytes, sizeof bytes);
+  return got < 0 ? std::string() : std::string(bytes, got);
+}
+
+const std::string kNamedUserAclBytes(
+    reinterpret_cast<const char*>(kNamedUserAcl), sizeof kNamedUserAcl);
+
 class OutputTest : public ::testing::Test {
  protected:
   OutputTest() : saved_(host::SystemCallsForTesting()), cwd_(dir_.path()) {
+    g_real = saved_;
     host::SystemCallsForTesting() = {
         .write = Write,
         .writev = Writev,
@@ -206,6 +257,10 @@ class OutputTest : public ::testing::Test {
         .unlinkat = Unlinkat,
         .faccessat = saved_.faccessat,
         .fstatfs = Fstatfs,
+        .getxattrat = Getxattrat,
+        .fgetxattr = Fgetxattr,
+        .lgetxattr = Lgetxattr,
+        .fsetxattr = Fsetxattr,
     };
     g_calls = Calls{};
   }
@@ -275,9 +330,18 @@ class OutputTest : public ::testing::Test {
     return !failure;
   }
 
+  // The old batch, with the ACL where the test gives it one; false where
+  // the file system keeps no ACLs.
+  bool WriteOld() {
+    WriteFile(dir_ / "ZIRI.BAT", "old");
+    if (!with_acl_) return true;
+    return setxattr((dir_ / "ZIRI.BAT").c_str(), kAclName, kNamedUserAcl,
+                    sizeof kNamedUserAcl, 0) == 0;
+  }
+
   // The calls of a run that nothing fails.
   std::vector<std::string> CleanRun(WriteWay way) {
-    WriteFile(dir_ / "ZIRI.BAT", "old");
+    WriteOld();
     EXPECT_TRUE(WriteBatch(0, way));
     EXPECT_EQ(ReadFile(dir_ / "ZIRI.BAT"), "new");
     return g_calls.log;
@@ -299,13 +363,14 @@ class OutputTest : public ::testing::Test {
     }
     for (std::size_t n = 1; n <= clean.size(); ++n) {
       SCOPED_TRACE("failing call " + std::to_string(n) + ", " + clean[n - 1]);
-      WriteFile(dir_ / "ZIRI.BAT", "old");
+      WriteOld();
       const bool done = WriteBatch(static_cast<int>(n), way);
       const std::string expected = done ? "new" : n >= cut_at ? "" : "old";
       EXPECT_EQ(ReadFile(dir_ / "ZIRI.BAT"), expected);
     }
   }
 
+  bool with_acl_ = false;
   host::SystemCalls saved_;
   TempDir dir_;
   ScopedWorkingDirectory cwd_;
@@ -323,6 +388,50 @@ TEST_F(OutputTest, AHiddenNamedReplacementFailingAtAnyStepLeavesTheOldBatch) {
 TEST_F(OutputTest, ACopyForAFileNothingCanNameFailingLeavesTheOldBatch) {
   g_calls.refuse_naming = true;
   FailEachStep(WriteWay::kReplace, "");
+}
+
+// The ACL is set on the new file; where that fails (even with EIO) the
+// run goes on with the mode the ACL's entries give.
+TEST_F(OutputTest, AReplacementKeepingAnAclFailingAtAnyStepLeavesTheOldBatch) {
+  with_acl_ = true;
+  if (!WriteOld()) GTEST_SKIP() << "no ACLs on the file system of /tmp";
+  for (bool refuse_unnamed : {false, true}) {
+    g_calls.refuse_unnamed = refuse_unnamed;
+    const std::vector<std::string> clean = CleanRun(WriteWay::kReplace);
+    EXPECT_NE(std::find(clean.begin(), clean.end(), "fsetxattr"), clean.end());
+    FailEachStep(WriteWay::kReplace, "");
+  }
+}
+
+TEST_F(OutputTest, AReplacementKeepsTheOldBatchsAclOrItsModeWithoutTheMask) {
+  with_acl_ = true;
+  if (!WriteOld()) GTEST_SKIP() << "no ACLs on the file system of /tmp";
+  struct Case {
+    const char* what;
+    bool refuse_unnamed;
+    bool refuse_naming;
+  };
+  for (const Case& c : {Case{"without a name", false, false},
+                        Case{"by a hidden name", true, false},
+                        Case{"copied to a hidden name", false, true}}) {
+    for (bool refuse_acl : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (refuse_acl ? ", no ACL taken" : ""));
+      g_calls.refuse_unnamed = c.refuse_unnamed;
+      g_calls.refuse_naming = c.refuse_naming;
+      g_calls.refuse_acl = refuse_acl;
+      ASSERT_TRUE(WriteOld());
+      struct stat old;
+      ASSERT_EQ(stat((dir_ / "ZIRI.BAT").c_str(), &old), 0);
+      ASSERT_TRUE(WriteBatch(0, WriteWay::kReplace));
+      struct stat now;
+      ASSERT_EQ(stat((dir_ / "ZIRI.BAT").c_str(), &now), 0);
+      EXPECT_NE(now.st_ino, old.st_ino);
+      EXPECT_EQ(ReadFile(dir_ / "ZIRI.BAT"), "new");
+      EXPECT_EQ(AclOf(dir_ / "ZIRI.BAT"),
+                refuse_acl ? std::string() : kNamedUserAclBytes);
+      EXPECT_EQ(now.st_mode & 07777, refuse_acl ? 0644u : 0664u);
+    }
+  }
 }
 
 TEST_F(OutputTest, OverAMountPointTheBatchIsWrittenInPlaceAndCutOnFailure) {
@@ -498,6 +607,17 @@ class RulesByWaysTest : public OutputTest {
       }
       if (rule.swapped_at_open) {
         EXPECT_EQ(ReadFile(dir_ / "VICTIM"), "victim");
+      }
+      if (way.in_place && !rule.in_place_allowed) {
+        EXPECT_TRUE(failure) << "written in place";
+        EXPECT_FALSE(swapped) << "opened to be written in place";
+        EXPECT_EQ(ReadFile(batch), "old");
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(Octal(after.st_mode & 07777), Octal(rule.old_mode));
+        EXPECT_EQ(after.st_uid, id(rule.old_uid, us));
+        continue;
+      }
+      if (rule.swapped_at_open) {
         if (way.in_place) {
           EXPECT_TRUE(swapped);
           EXPECT_EQ(failure.refusal(), Refusal::kChanged) << failure.Cause();
@@ -505,14 +625,6 @@ class RulesByWaysTest : public OutputTest {
           continue;
         }
         EXPECT_FALSE(swapped);
-      }
-      if (way.in_place && !rule.in_place_allowed) {
-        EXPECT_TRUE(failure) << "written in place";
-        EXPECT_EQ(ReadFile(batch), "old");
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(Octal(after.st_mode & 07777), Octal(rule.old_mode));
-        EXPECT_EQ(after.st_uid, id(rule.old_uid, us));
-        continue;
       }
       EXPECT_FALSE(failure) << failure.Cause();
       EXPECT_EQ(ReadFile(batch), "new");
@@ -570,13 +682,16 @@ TEST_F(RulesByWaysTest, TheModeOfANewBatchAndOfOursOnEveryWay) {
       // The copy an overlay makes up is judged as the walk would judge it:
       // here a second name where others may write, written through on no
       // way.
+      // (Others may have moved it in here, so the ways that write in place
+      // refuse before any open.)
       {.what = "our 0644 batch in a 1777 directory, swapped at its open",
        .directory_mode = 01777,
        .umask = 022,
        .old_batch = true,
        .old_mode = 0644,
        .swapped_at_open = true,
-       .mode = 0644},
+       .mode = 0644,
+       .in_place_allowed = false},
       {.what = "our read-only 0444 batch",
        .directory_mode = 0755,
        .umask = 022,

@@ -109,6 +109,7 @@ int Replacement::NameByCopy() {
       err != 0 && !KeepsNoModes(err)) {
     return err;
   }
+  KeepAcl(copy);
   const host::FileInfo& old = target_->entry;
   if (copy_identity_ && (made_.uid != old.uid || made_.gid != old.gid)) {
     if (int err = host::SetOwner(copy, old.uid, old.gid);
@@ -119,6 +120,16 @@ int Replacement::NameByCopy() {
   ForgetUnnamed();
   named_ = true;
   return host::Close(closer.Release());
+}
+
+// Gives the new file `fd` the old one's access ACL, where the plan takes it
+// (KeepAcl) and there is one. Returns whether it was set: where it cannot
+// be (a file system without ACLs, a refusal), the new file keeps the mode
+// the plan gives, and the run goes on.
+bool Replacement::KeepsAcl(int fd) const {
+  const host::AccessAcl* acl = KnownEntryAcl(*target_);
+  return acl != nullptr && acl->state == host::AccessAcl::State::kEntries &&
+         host::SetAccessAcl(fd, *acl) == 0;
 }
 
 Result<host::UniqueFd> Replacement::TakeBytes() {
@@ -151,6 +162,7 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
   const bool copy_identity = plan.copy_identity;
   named_ = false;
   copy_identity_ = copy_identity;
+  takes_acl_ = copy_identity && plan.takes_acl;
   name_straight_ = plan.name_straight;
   int fd = -1;
   int err = host::CreateUnnamed(target.dirfd(), kNewFileMode, &fd);
@@ -176,15 +188,16 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
   const host::FileInfo& old = target.entry;
   unsigned mode = now.mode | 0200;
   if (copy_identity) {
-    mode = old.mode & 0777;
+    mode = plan.identity_mode;
   } else {
     if (named_) mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
     mode &= ~plan.forbidden_mode;
   }
   final_mode_ = mode;
-  // The mode is set while the file is still ours; a hidden named file gets
-  // it only at the commit.
-  if (!named_ && mode != now.mode) {
+  // The mode and the ACL are set while the file is still ours; a hidden
+  // named file gets them only at the commit. The ACL, once set, gives the
+  // file the old one's mode too.
+  if (!named_ && !KeepAcl(fd) && mode != now.mode) {
     err = host::SetMode(fd, mode);
     if (err != 0 && !KeepsNoModes(err)) {
       return Failure::OfErrno(err, Call::kCreate);
@@ -209,6 +222,7 @@ CommitOutcome Replacement::Commit() {
     host::UniqueFd closing(fd_.Release());
     int err = host::SetMode(fd, final_mode_);
     if (err != 0 && !KeepsNoModes(err)) return {FailedReplacing(err)};
+    KeepAcl(fd);
     closing.Release();
   }
   // Held until the commit ends, or until Discard has removed the new file.

@@ -56,8 +56,11 @@ class Replacement {
   // Makes the new file for `target`: without a name where the file system
   // allows it, else under a hidden name of random letters, created 0600
   // and removed by any signal that ends the run. Where the plan copies the
-  // old target's identity it takes its permission bits (never a set-id or
-  // sticky bit) and then its owner and group, before its first byte;
+  // old target's identity it takes the permission bits the plan names
+  // (never a set-id or sticky bit) and, where the plan says so, the old
+  // one's access ACL (the target's EntryAcl), then its owner and group,
+  // before its first byte (a hidden named file takes the bits and the ACL
+  // at the commit); where the ACL cannot be set it keeps those bits;
   // otherwise it gets the usual mode less the plan's forbidden bits. On a
   // failure `*instead` says what may be done instead.
   Failure Create(const WalkedName& target, const WritePlan& plan,
@@ -96,6 +99,8 @@ class Replacement {
   void Remove();
   void ForgetUnnamed();
   int NameByCopy();
+  bool KeepAcl(int fd) const { return takes_acl_ && KeepsAcl(fd); }
+  bool KeepsAcl(int fd) const;
 
   const WalkedName* target_ = nullptr;
   host::UniqueFd fd_;
@@ -108,6 +113,8 @@ class Replacement {
   // The new file, as made: what a second look at it must find.
   host::FileInfo made_;
   bool copy_identity_ = false;
+  // The old file's access ACL goes to the new one (the target's EntryAcl).
+  bool takes_acl_ = false;
   // Named as the target itself (a directory that keeps its entries):
   // nothing hidden, nothing renamed.
   bool name_straight_ = false;

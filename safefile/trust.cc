@@ -4,20 +4,15 @@
 #include "safefile/trust.h"
 
 #include "safefile/failure.h"
+#include "safefile/who_may.h"
 
 namespace ziri::trust {
 namespace {
 
 constexpr unsigned kGroupOrOtherWrite = 0020 | 0002;
-constexpr unsigned kOtherWrite = 0002;
-constexpr unsigned kGroupRead = 0040;
-constexpr unsigned kOtherRead = 0004;
 constexpr unsigned kSticky = 01000;
 constexpr unsigned kAnyWrite = 0222;
-
-bool IsOurs(unsigned uid, const HostFacts& facts) {
-  return uid == facts.effective_uid && uid != facts.overflow_uid;
-}
+constexpr unsigned kMayAdd = kMayWrite | kMaySearch;
 
 // True when `uid` is the known owner `owner` (an overflow id is nobody's).
 bool IsOwnedBy(unsigned uid, unsigned owner, const HostFacts& facts) {
@@ -30,51 +25,121 @@ bool IsDirectoryOwners(const host::FileInfo& entry,
   return IsOwnedBy(entry.uid, directory.uid, facts);
 }
 
-bool OnlyItsOwnerWrites(const host::FileInfo& directory) {
-  return (directory.mode & kGroupOrOtherWrite) == 0;
+Guarded EntryOf(const Found& found) { return {*found.entry, found.entry_acl}; }
+
+Guarded DirectoryOf(const Found& found) {
+  return {*found.directory, found.directory_acl};
 }
 
-// True where others may rename any entry onto any name: open to them and
-// not sticky.
-bool OthersMayRename(const host::FileInfo& directory, const HostFacts& facts) {
-  return IsOpenToOthers(directory, facts) && (directory.mode & kSticky) == 0;
+// Who may add entries to `directory`, and so could have put any file, FIFO
+// or link there (moved or linked in from anywhere).
+Others Adders(const Guarded& directory, const HostFacts& facts) {
+  return Others::WhoMay(directory, kMayAdd, facts);
 }
 
-// True where no one but the owner of `directory`, who owns `entry` too, may
-// have moved `entry` onto its name.
-bool OnlyItsOwnerMoves(const host::FileInfo& entry,
-                       const host::FileInfo& directory,
-                       const HostFacts& facts) {
-  return IsDirectoryOwners(entry, directory, facts) &&
-         OnlyItsOwnerWrites(directory);
+// Who could have put the directory `child` at its name in `parent`: anyone
+// who may add entries there, but in a sticky parent only its owner, the
+// parent's owner or one who may also write `child` (moving a directory to
+// another parent rewrites its "..").
+Others DirectoryPlacers(const Guarded& parent, const Guarded& child,
+                        const HostFacts& facts) {
+  if ((parent.info.mode & kSticky) == 0) return Adders(parent, facts);
+  Others placers;
+  placers.AddUser(parent.info.uid, facts);
+  placers.AddUser(child.info.uid, facts);
+  Others writers = Others::WhoMay(child, kMayWrite, facts);
+  if (!writers.AtMost(child.info.uid, facts)) {
+    placers.Add(Adders(parent, facts));
+  }
+  return placers;
 }
 
-// A plain file with one name that anyone may read: reading it tells no
-// one anything they could not read themselves.
-bool IsReadableByAll(const host::FileInfo& entry) {
-  return entry.is_regular && entry.links == 1 && (entry.mode & kOtherRead);
+// Who could have steered the walk to `found.directory`: whoever could have
+// put a directory or a link of the path where it is, or written a link's
+// text (the owners of links, with `owners`): the owner of another user's
+// link followed stands for those the walk does not hand.
+Others Steerers(const Found& found, const HostFacts& facts,
+                bool owners = true) {
+  Others steerers;
+  if (owners && found.link_owner) steerers.AddUser(*found.link_owner, facts);
+  const PathStep* directory = nullptr;
+  for (const PathStep& step : found.path) {
+    const Guarded here{*step.status, step.acl};
+    switch (step.reached) {
+      case Reached::kEntry:
+        if (directory != nullptr) {
+          steerers.Add(DirectoryPlacers({*directory->status, directory->acl},
+                                        here, facts));
+        }
+        directory = &step;
+        break;
+      case Reached::kLink:
+        if (owners) steerers.AddUser(step.status->uid, facts);
+        if (directory != nullptr) {
+          steerers.Add(Adders({*directory->status, directory->acl}, facts));
+        }
+        break;
+      case Reached::kStart:
+      case Reached::kParent:
+      case Reached::kRoot:
+        directory = &step;
+        break;
+    }
+  }
+  return steerers;
 }
 
-// Whether everyone who may have moved `entry` onto its name in `directory`,
-// a directory others may rename entries in, could read it anyway (a file
-// anyone may read never gets this far).
-bool MoversCouldRead(const host::FileInfo& entry,
-                     const host::FileInfo& directory, const HostFacts& facts) {
-  if (OnlyItsOwnerMoves(entry, directory, facts)) return true;
-  return (entry.mode & kGroupRead) && entry.gid == directory.gid &&
-         entry.gid != facts.overflow_gid && (directory.mode & kOtherWrite) == 0;
+bool HasAcl(const host::AccessAcl* acl) {
+  return acl != nullptr && acl->state != host::AccessAcl::State::kNone;
+}
+
+// Whether anyone at all may read it, an ACL's named entries included.
+[[gnu::noinline]] bool AnyoneMayReadThroughAcl(const Found& found,
+                                               const HostFacts& facts) {
+  Others anyone;
+  anyone.AddUser(facts.overflow_uid, facts);
+  return anyone.AllMay(EntryOf(found), kMayRead, facts);
+}
+
+bool IsReadableByAll(const Found& found, const HostFacts& facts) {
+  const host::FileInfo& entry = *found.entry;
+  if (!entry.is_regular || entry.links != 1) return false;
+  // Without an ACL: its owning group and other may read it.
+  if (!HasAcl(found.entry_acl)) return (entry.mode & 0044) == 0044;
+  return AnyoneMayReadThroughAcl(found, facts);
+}
+
+// Whether anyone but the trusted may add entries to the directory.
+bool OthersMayAdd(const Found& found, const HostFacts& facts) {
+  const host::FileInfo& directory = *found.directory;
+  if (HasAcl(found.directory_acl)) {
+    return !Adders(DirectoryOf(found), facts).empty();
+  }
+  return IsForeign(directory.uid, facts) || (directory.mode & 0030) == 0030 ||
+         (directory.mode & 0003) == 0003;
 }
 
 // A file in another user's directory is used only where it is theirs or
 // anyone may read it: that user may have put anything there.
-bool IsNotTheirs(const host::FileInfo& entry, const host::FileInfo& directory,
-                 const HostFacts& facts) {
-  return IsForeign(directory.uid, facts) &&
-         !IsDirectoryOwners(entry, directory, facts) && !IsReadableByAll(entry);
+bool IsNotTheirs(const Found& found, const HostFacts& facts) {
+  return IsForeign(found.directory->uid, facts) &&
+         !IsDirectoryOwners(*found.entry, *found.directory, facts) &&
+         !IsReadableByAll(found, facts);
 }
 
 bool HasOverflowId(const host::FileInfo& entry, const HostFacts& facts) {
   return entry.uid == facts.overflow_uid || entry.gid == facts.overflow_gid;
+}
+
+// The permission bits a replacement takes: an ACL's owner, owning-group
+// (through the mask) and other entries, never the mask itself, less what a
+// named entry withholds, so that no one may do more than before.
+unsigned IdentityMode(const Found& found) {
+  if (!HasAcl(found.entry_acl)) return found.entry->mode & 0777;
+  const Classes classes = ClassesOf(EntryOf(found));
+  const unsigned named = classes.named_rights & classes.mask;
+  return classes.owner_rights << 6 | (classes.group_rights & named) << 3 |
+         (classes.other_rights & named);
 }
 
 Judgement Give(Verdict verdict) {
@@ -95,13 +160,30 @@ LinkVerdict FollowBinding(std::optional<unsigned> owner) {
   return {Refusal::kNone, owner};
 }
 
-// How the batch may be written, where it was reached directly.
-Judgement JudgeWriteHere(const Found& found, const HostFacts& facts) {
+// Whether each of `steerers` could make the batch in the directory
+// themselves, replacing `found.entry` where there is one.
+bool AllMayMake(const Others& steerers, const Found& found,
+                const HostFacts& facts) {
+  if (!steerers.AllMay(DirectoryOf(found), kMayAdd, facts)) return false;
+  if (found.entry == nullptr || (found.directory->mode & kSticky) == 0) {
+    return true;
+  }
+  return steerers.AtMost(found.directory->uid, facts) ||
+         steerers.AtMost(found.entry->uid, facts);
+}
+
+// How the batch may be written, once the steerers of its directory may make
+// it there.
+Judgement JudgeWriteHere(const Found& found, const Others& steerers,
+                         const HostFacts& facts) {
   const host::FileInfo& directory = *found.directory;
-  const bool open = IsOpenToOthers(directory, facts);
   Judgement new_file = Give(Verdict::kReplaceTakingNothing);
-  if (open) new_file.forbidden_mode = kGroupOrOtherWrite;
+  const bool others_add = OthersMayAdd(found, facts);
+  if (others_add) new_file.forbidden_mode = kGroupOrOtherWrite;
   if (found.entry == nullptr) return new_file;
+  Others placers;
+  if (others_add) placers = Adders(DirectoryOf(found), facts);
+  if (!steerers.empty()) placers.Add(steerers);
   const host::FileInfo& entry = *found.entry;
   if (entry.is_directory) return Refuse(Refusal::kIsDirectory);
   if ((entry.mode & kAnyWrite) == 0) return Refuse(Refusal::kReadOnly);
@@ -109,50 +191,58 @@ Judgement JudgeWriteHere(const Found& found, const HostFacts& facts) {
     if (!TrustsSpelling(entry, directory, facts)) {
       return Refuse(Refusal::kOthersNode);
     }
-    if (IsNotTheirs(entry, directory, facts))
-      return Refuse(Refusal::kNotTheirs);
-    if (open && entry.links > 1) return Refuse(Refusal::kUntrustedLink);
-    if (OthersMayRename(directory, facts) &&
-        !OnlyItsOwnerMoves(entry, directory, facts)) {
+    if (IsNotTheirs(found, facts)) return Refuse(Refusal::kNotTheirs);
+    if (!placers.empty() && entry.links > 1) {
+      return Refuse(Refusal::kUntrustedLink);
+    }
+    if (!placers.AllMay(EntryOf(found), kMayWrite, facts)) {
       return Refuse(Refusal::kMovedHere);
     }
     return Give(Verdict::kOpenNode);
   }
   if (entry.links > 1) {
-    // Where no one else may add entries, the other names are ours to keep
-    // up to date; elsewhere anyone may have made them.
-    if (!open) return Give(Verdict::kWriteInPlace);
+    // Where no one else could have put it there, the other names are ours
+    // to keep up to date; elsewhere anyone may have made them.
+    if (placers.empty()) return Give(Verdict::kWriteInPlace);
     new_file.other_names = entry.links - 1;
     return new_file;
   }
-  if (HasOverflowId(entry, facts)) return new_file;
-  // Where no one else may add or rename entries, the old file is ours to
-  // trust; elsewhere it must not have been planted or moved there.
-  if (!open) return Give(Verdict::kReplaceTakingIdentity);
-  const bool lends_identity = TrustsSpelling(entry, directory, facts) &&
-                              !IsNotTheirs(entry, directory, facts) &&
-                              !(OthersMayRename(directory, facts) &&
-                                !OnlyItsOwnerMoves(entry, directory, facts));
-  return lends_identity ? Give(Verdict::kReplaceTakingIdentity) : new_file;
+  // Nor does one whose ACL could not be read: no one can say what it lends.
+  if (HasOverflowId(entry, facts) ||
+      (found.entry_acl != nullptr &&
+       found.entry_acl->state == host::AccessAcl::State::kUnreadable)) {
+    return new_file;
+  }
+  // Only where no one but its owner could have put it there does the old
+  // file lend the new one its owner, mode and ACL.
+  if (!(placers.empty() || placers.AtMost(entry.uid, facts)) ||
+      !TrustsSpelling(entry, directory, facts) || IsNotTheirs(found, facts)) {
+    return new_file;
+  }
+  Judgement judged = Give(Verdict::kReplaceTakingIdentity);
+  judged.identity_mode = IdentityMode(found);
+  judged.takes_acl = found.entry_acl != nullptr &&
+                     found.entry_acl->state == host::AccessAcl::State::kEntries;
+  return judged;
 }
 
 }  // namespace
 
 bool IsForeign(unsigned uid, const HostFacts& facts) {
-  return uid != 0 && !IsOurs(uid, facts);
+  return !IsTrusted(uid, facts);
 }
 
 bool IsOpenToOthers(const host::FileInfo& directory, const HostFacts& facts) {
-  return IsForeign(directory.uid, facts) || !OnlyItsOwnerWrites(directory);
+  return !Adders({directory, nullptr}, facts).empty();
 }
 
 bool IsShared(const host::FileInfo& directory) {
-  return (directory.mode & kSticky) && !OnlyItsOwnerWrites(directory);
+  return (directory.mode & kSticky) && (directory.mode & kGroupOrOtherWrite);
 }
 
 bool TrustsSpelling(const host::FileInfo& entry,
                     const host::FileInfo& directory, const HostFacts& facts) {
-  return !IsShared(directory) || IsOurs(entry.uid, facts) ||
+  return !IsShared(directory) || !IsForeign(entry.uid, facts) ||
          IsDirectoryOwners(entry, directory, facts);
 }
 
@@ -161,29 +251,35 @@ bool MayList(const host::FileInfo& directory,
   return !link_owner || IsOwnedBy(directory.uid, *link_owner, facts);
 }
 
-LinkVerdict JudgeLink(const host::FileInfo& link,
-                      const host::FileInfo& directory,
-                      std::optional<unsigned> link_owner,
-                      const HostFacts& facts) {
+LinkVerdict JudgeLink(const Found& found, const HostFacts& facts) {
+  const host::FileInfo& link = *found.entry;
+  const host::FileInfo& directory = *found.directory;
+  const std::optional<unsigned> link_owner = found.link_owner;
   if (!TrustsSpelling(link, directory, facts)) {
     return RefuseLink(Refusal::kOthersLink);
   }
-  if (link.links > 1 && IsOpenToOthers(directory, facts)) {
-    return RefuseLink(Refusal::kUntrustedLink);
-  }
+  // Whoever could have put the link where it is chose what it leads to;
+  // its second names add no one (anyone who may add entries may link it).
+  Others placers = Steerers(found, facts, false);
+  placers.Add(Adders(DirectoryOf(found), facts));
   unsigned owner = link.uid;
   if (!IsForeign(link.uid, facts)) {
-    // Our own link proves nothing where someone else may have moved it onto
-    // its name: where others may rename entries it is refused, and in
-    // another user's directory it is as good as that user's.
-    if (OthersMayRename(directory, facts) && !OnlyItsOwnerWrites(directory)) {
+    // Our own link proves nothing where someone else may have put it on its
+    // name, unless that is the directory's owner alone: it is then as good
+    // as theirs.
+    if (placers.empty()) return FollowBinding(link_owner);
+    if (!IsForeign(directory.uid, facts)) {
       return RefuseLink(Refusal::kMovedHere);
     }
-    if (!IsForeign(directory.uid, facts)) return FollowBinding(link_owner);
+    if (!placers.AtMost(directory.uid, facts)) {
+      return RefuseLink(Refusal::kOthersLink);
+    }
     owner = directory.uid;
   }
-  // Nothing can belong to two other users.
-  if (link_owner && !IsOwnedBy(owner, *link_owner, facts)) {
+  // Another user's link is followed only where no one else could have put
+  // it, and nothing can belong to two other users.
+  if (!placers.AtMost(owner, facts) ||
+      (link_owner && !IsOwnedBy(owner, *link_owner, facts))) {
     return RefuseLink(Refusal::kOthersLink);
   }
   return FollowBinding(owner);
@@ -204,36 +300,48 @@ Judgement JudgeRead(const Found& found, const HostFacts& facts) {
   if (found.entry == nullptr) return Give(Verdict::kMissing);
   const host::FileInfo& entry = *found.entry;
   if (entry.is_directory) return Refuse(Refusal::kIsDirectory);
-  if (IsReadableByAll(entry)) return Give(Verdict::kRead);
+  if (IsReadableByAll(found, facts)) return Give(Verdict::kRead);
   if (found.directory == nullptr) return Give(Verdict::kAskDirectory);
-  const host::FileInfo& directory = *found.directory;
-  const bool open = IsOpenToOthers(directory, facts);
-  if (open && entry.links > 1) return Refuse(Refusal::kUntrustedLink);
-  if (IsNotTheirs(entry, directory, facts)) return Refuse(Refusal::kNotTheirs);
-  if (OthersMayRename(directory, facts)) {
-    // A node may act when it is opened: only its directory owner's, there
-    // where no one else may move it.
-    const bool vouched = entry.is_regular
-                             ? MoversCouldRead(entry, directory, facts)
-                             : OnlyItsOwnerMoves(entry, directory, facts);
-    if (!vouched) return Refuse(Refusal::kMovedHere);
+  Others placers = Steerers(found, facts);
+  placers.Add(Adders(DirectoryOf(found), facts));
+  if (!placers.empty() && entry.links > 1) {
+    return Refuse(Refusal::kUntrustedLink);
+  }
+  if (IsNotTheirs(found, facts)) return Refuse(Refusal::kNotTheirs);
+  // Only what everyone who could have put it there could read anyway; a
+  // node may act when it is opened: only its owner may have put it there.
+  const bool vouched = entry.is_regular
+                           ? placers.AllMay(EntryOf(found), kMayRead, facts)
+                           : placers.AtMost(entry.uid, facts);
+  if (!vouched) {
+    return Refuse(found.link_owner ? Refusal::kOthersLink
+                                   : Refusal::kMovedHere);
   }
   return Give(Verdict::kRead);
 }
 
 Judgement JudgeWrite(const Found& found, const HostFacts& facts) {
   if (found.directory == nullptr) return Give(Verdict::kAskDirectory);
-  if (!found.link_owner) return JudgeWriteHere(found, facts);
   // Behind another user's link nothing is opened or made in a directory
   // that is not theirs; a file there that is not theirs may only be
   // replaced, as they could replace it themselves, and whatever else it is
   // is not told.
-  const unsigned owner = *found.link_owner;
-  if (!IsOwnedBy(found.directory->uid, owner, facts)) {
+  if (found.link_owner &&
+      !IsOwnedBy(found.directory->uid, *found.link_owner, facts)) {
     return Refuse(Refusal::kOthersLink);
   }
-  Judgement judged = JudgeWriteHere(found, facts);
-  if (found.entry != nullptr && !IsOwnedBy(found.entry->uid, owner, facts) &&
+  Others steerers;
+  if (found.link_owner || !found.path.empty()) {
+    steerers = Steerers(found, facts);
+  }
+  if (!steerers.empty() && !AllMayMake(steerers, found, facts) &&
+      IsForeign(found.directory->uid, facts)) {
+    return Refuse(found.link_owner ? Refusal::kOthersLink
+                                   : Refusal::kMovedHere);
+  }
+  Judgement judged = JudgeWriteHere(found, steerers, facts);
+  if (found.link_owner && found.entry != nullptr &&
+      !IsOwnedBy(found.entry->uid, *found.link_owner, facts) &&
       judged.verdict != Verdict::kReplaceTakingIdentity &&
       judged.verdict != Verdict::kReplaceTakingNothing) {
     return Refuse(Refusal::kOthersLink);

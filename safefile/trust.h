@@ -3,86 +3,113 @@
 
 // Whom to believe about a file: the one place that decides it, from what
 // the walk found and who asks. No system call and no global: the caller
-// hands in the status of the entry and of its directory, the owner of the
-// link followed on the way, and the facts of the host.
+// hands in the status and access ACL of the entry and of its directory, the
+// path that led there, the owner of another user's link followed on the
+// way, and the facts of the host.
 //
-// The rule. Root and the effective user are trusted; so is nobody else.
-// A directory is open to others when someone else may add or rename its
-// entries: another user owns it, or its group or other write bit is set.
-// It is shared when it is sticky and writable by its group or by others.
+// The rule. Root and the effective user are trusted; nobody else is, and
+// an overflow id is never trusted and may stand for anyone else. Who is in
+// a group is never known, so what holds must hold for every membership.
+// Anyone who may add entries to a directory (write and search it, by its
+// mode and ACL) could have put any file, FIFO or link at any free name
+// there, moved or linked in from anywhere, sticky or not; a directory only
+// from among its parent's entries, unless they may write it too. Of what
+// the run does with an object, everyone who could have put it, or a
+// directory or link on its path, where it is:
+//  - Read: could read it themselves, for it to be copied into the batch
+//    (a FIFO or device: only its owner could have put it there).
+//  - Write: could write it themselves, for the run to write through it (in
+//    place, a node, or a replacement's fallback); could make the batch in
+//    its directory themselves, for it to be made there, unless the
+//    directory is a trusted user's own, and then only as a new file that
+//    takes nothing. A replacement takes the old file's owner, group, mode
+//    and ACL only where no one but its owner could have put it there.
+//  - Kept: what it takes lets no one do more than the old file let them:
+//    its ACL (`takes_acl`), and where that cannot be set `identity_mode`,
+//    the ACL's owner, owning-group and other entries (never the mask), less
+//    what a named entry withholds.
+//  - Nothing told: behind another user's link only that user's objects are
+//    used, and everything else ends in the same refusal.
+// Beyond these, a second name is refused where others may add entries
+// (a hand-off, node or link), and a spelling of another user's loses to
+// ours or the directory owner's in a shared directory (sticky, writable by
+// its group or others).
 //
-//  - What a name leads to is protected in every directory open to others:
-//    a file with a second name there may have been linked by anyone and
-//    proves nothing (a hand-off file, FIFO, device or link with one is
-//    refused; a batch is replaced and takes nothing from it); in one that
-//    is not sticky, anyone who may write it may have moved any entry onto
-//    the name, so only what those writers could read anyway is read, only
-//    the directory owner's own node is opened where that owner alone
-//    writes, and the batch lends the new one nothing unless it is that
-//    owner's there; in another user's directory only that user's entry, or
-//    a plain file with one name that anyone may read, is used. Our own
-//    symbolic link vouches for nothing where it may have been moved: it is
-//    refused where others may rename entries, and counts as the owner's
-//    link in another user's directory.
-//  - The batch's own integrity is protected in a shared directory: a
-//    spelling that we or the directory's owner own wins over another
-//    user's, another user's symbolic link is refused, and another user's
-//    file lends the new batch neither its mode nor its owner.
-//  - Behind another user's link only what is that user's is used: the file
-//    and its directory, or the directory a new batch is made in; every
-//    other outcome is the same refusal, so that nothing is told of it.
-//  - An overflow id (the owner the kernel shows where it cannot map one) is
-//    nobody: never us, never the directory's owner, never the link's owner,
-//    and a file that has one lends a new batch nothing.
-//  - A new batch in a directory open to others gets no group or other
-//    write bit.
-//
-// Examples (root runs; zatk is another user):
+// Examples (root runs; zatk and zvic are other users, both maybe in zbbs):
 //   root's 0755 out/, root's ZIRI.BAT, one name     replace, taking its mode
 //   root's 0755 out/, ZIRI.BAT with two names       write it in place
+//   root's 0755 out/, ZIRI.BAT with u:zvic:rw-      replace, taking its ACL
 //   root:zbbs 0775 spool, root's ZIRI.BAT           replace, taking nothing
+//   root:zbbs 1775 spool, root's ZIRI.BAT           replace, taking nothing
 //   root:zbbs 0775 spool, root's 0600 dobbs.bat     refused: may be moved
+//   root:zbbs 3775 spool, root's 0600 dobbs.bat     refused: may be moved
+//   0755 spool with u:zatk:rwx, root's 0640 dobbs   refused: may be moved
 //   root:zbbs 0775 spool, mailer:zbbs 0640 dobbs    read
+//   root:zbbs 0775 spool, 0644 dobbs with u:zatk:-  refused: may be moved
 //   root:zbbs 0775 spool, root's link ZIRI.BAT      refused: may be moved
+//   1777 /tmp, root's own link ZIRI.BAT             refused: may be moved
 //   1777 /tmp, zatk's link ZIRI.BAT                 refused: another's link
+//   zatk's 0755 dir, zvic's link                    refused: another's link
 //   1777 /tmp, ZIRI.BAT with two names              replace, taking nothing
 //   zatk's 0755 dir, zatk's ZIRI.BAT                replace, taking its owner
 //   zatk's link to root's 0700 directory            refused: another's link
 #ifndef ZIRI_SAFEFILE_TRUST_H_
 #define ZIRI_SAFEFILE_TRUST_H_
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "host/access_acl.h"
 #include "host/fs.h"
 #include "safefile/failure.h"
+#include "safefile/trusted_ids.h"
 
 namespace ziri::trust {
 
-// The owner the kernel shows where it cannot map one, unless set otherwise.
-inline constexpr unsigned kDefaultOverflowId = 65534;
-
-// Who asks, and the ids that stand for nobody.
-struct HostFacts {
-  unsigned effective_uid = 0;
-  unsigned overflow_uid = kDefaultOverflowId;
-  unsigned overflow_gid = kDefaultOverflowId;
+// How the walk reached an object on its path from the step before it.
+enum class Reached : std::uint8_t {
+  kStart,   // Where the walk began (the current directory, or "/" of an
+            // absolute name): vouched for by whoever ran the program there,
+            // with all that lies above it.
+  kEntry,   // A directory, an entry of the directory before it.
+  kParent,  // A directory, ".." of the directory before it.
+  kRoot,    // "/", where an absolute link's target begins.
+  kLink,    // A symbolic link, an entry of the directory before it, followed:
+            // its target goes on from that directory, or from a kRoot step.
 };
 
-// What the walk found: the entry, its directory where it was asked for, and
-// the owner of another user's link followed on the way.
+// One object on the path: its status, its access ACL, how it was reached.
+struct PathStep {
+  const host::FileInfo* status = nullptr;
+  const host::AccessAcl* acl = nullptr;  // Null: it has none.
+  Reached reached = Reached::kStart;
+};
+
+// What the walk found: the entry, its directory where it was asked for, the
+// owner of another user's link followed on the way, their access ACLs, and
+// the path that led to the directory.
 struct Found {
   const host::FileInfo* entry = nullptr;      // Null: the name does not exist.
   const host::FileInfo* directory = nullptr;  // Null: not asked for yet.
   std::optional<unsigned> link_owner;
+  const host::AccessAcl* entry_acl = nullptr;      // Null: it has none.
+  const host::AccessAcl* directory_acl = nullptr;  // Null: it has none.
+  // From where the walk began down to `directory`, which is its last step
+  // (a kLink step is the link itself, before what its target reached).
+  // Empty: nothing is known above `directory`, which is judged as where the
+  // walk began; `link_owner` then stands for the links followed.
+  std::span<const PathStep> path = {};
 };
 
 // True when `uid` is neither root nor the effective user (an overflow id
 // always is).
 bool IsForeign(unsigned uid, const HostFacts& facts);
 
-// True for a directory where someone other than root and the effective user
-// may add or rename entries.
+// True for a directory (its ACL unknown) where someone other than root and
+// the effective user may add entries: it owns it, or its group or other may
+// write and search it.
 bool IsOpenToOthers(const host::FileInfo& directory, const HostFacts& facts);
 
 // True for a sticky directory writable by its group or by others.
@@ -99,17 +126,24 @@ bool TrustsSpelling(const host::FileInfo& entry,
 bool MayList(const host::FileInfo& directory,
              std::optional<unsigned> link_owner, const HostFacts& facts);
 
-// Following the symbolic link `link` in `directory`: refused (with the
-// cause), or followed, binding what it leads to to `link_owner` from then
-// on.
+// Following the symbolic link `found.entry` in `found.directory` (the
+// directory is needed): refused (with the cause), or followed, binding what
+// it leads to to `link_owner` from then on.
 struct LinkVerdict {
   Refusal refusal = Refusal::kNone;  // kNone: follow it.
   std::optional<unsigned> link_owner;
 };
-LinkVerdict JudgeLink(const host::FileInfo& link,
-                      const host::FileInfo& directory,
-                      std::optional<unsigned> link_owner,
-                      const HostFacts& facts);
+LinkVerdict JudgeLink(const Found& found, const HostFacts& facts);
+
+// The same, for a link whose directory has no ACL and nothing known above.
+inline LinkVerdict JudgeLink(const host::FileInfo& link,
+                             const host::FileInfo& directory,
+                             std::optional<unsigned> link_owner,
+                             const HostFacts& facts) {
+  return JudgeLink(
+      {.entry = &link, .directory = &directory, .link_owner = link_owner},
+      facts);
+}
 
 enum class Verdict {
   kAskDirectory,  // The directory's status decides: ask again with it.
@@ -129,6 +163,13 @@ struct Judgement {
   unsigned long other_names = 0;
   // Permission bits a new file must not have, whatever the umask.
   unsigned forbidden_mode = 0;
+  // kReplaceTakingIdentity: the permission bits the new file takes, and
+  // whether it takes the old file's access ACL too. Where the old file has
+  // one, the bits come from its owner, owning-group and other entries,
+  // never from its mask, less what a named entry withholds: they are what
+  // it gets where the ACL cannot be set.
+  unsigned identity_mode = 0;
+  bool takes_acl = false;
 };
 
 // Whether the hand-off file (or another file to read) may be read; a

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "safefile/failure.h"
+#include "tests/permissions/judged_world.h"
+#include "tests/permissions/tried_rows.h"
 
 namespace ziri::trust {
 namespace {
@@ -246,8 +248,11 @@ TEST(JudgeWriteTest, TheBatchTakesWhatItsOldFileMayLendAndNoMore) {
       {"zatk's 0666 batch planted in a 1777 directory", File(kZatk, 0666),
        Dir(kRoot, 01777), Verdict::kReplaceTakingNothing, kNoRefusal,
        std::nullopt, RunBy(kRoot), 0, 022},
-      {"root's batch in a root:zbbs 1775 directory", File(kRoot, 0644),
-       Dir(kRoot, 01775, kZbbs), Verdict::kReplaceTakingIdentity},
+      {"root's batch in a root:zbbs 1775 directory: zbbs may have moved "
+       "another of root's files in",
+       File(kRoot, 0644), Dir(kRoot, 01775, kZbbs),
+       Verdict::kReplaceTakingNothing, kNoRefusal, std::nullopt, RunBy(kRoot),
+       0, 022},
       {"the sysop's batch in the sysop's 0755 directory", File(kZvic, 0644),
        Dir(kZvic, 0755), Verdict::kReplaceTakingIdentity},
       {"zatk's batch in zvic's 0755 directory", File(kZatk, 0644),
@@ -280,8 +285,11 @@ TEST(JudgeWriteTest, TheBatchTakesWhatItsOldFileMayLendAndNoMore) {
        Verdict::kRefuse, Refusal::kOthersNode},
       {"root's FIFO in zvic's 1777 directory", Fifo(kRoot, 0600),
        Dir(kZvic, 01777), Verdict::kRefuse, Refusal::kNotTheirs},
-      {"root's FIFO in a 1777 directory", Fifo(kRoot, 0600), Dir(kRoot, 01777),
-       Verdict::kOpenNode},
+      {"root's 0600 FIFO in a 1777 directory: anyone may have moved it in",
+       Fifo(kRoot, 0600), Dir(kRoot, 01777), Verdict::kRefuse,
+       Refusal::kMovedHere},
+      {"root's 0666 FIFO in a 1777 directory: anyone may write it anyway",
+       Fifo(kRoot, 0666), Dir(kRoot, 01777), Verdict::kOpenNode},
       // The overflow id is nobody.
       {"nobody's batch in nobody's 0755 directory", File(kNobody, 0644),
        Dir(kNobody, 0755), Verdict::kReplaceTakingNothing, kNoRefusal,
@@ -365,14 +373,25 @@ TEST(JudgeLinkTest, AnotherUsersLinkIsFollowedOnlyWhereItCannotBePlanted) {
       {"zatk's link in a root:zbbs 1775 directory", Link(kZatk),
        Dir(kRoot, 01775, kZbbs), std::nullopt, Refusal::kOthersLink,
        std::nullopt},
-      {"zatk's link in zatk's sticky directory", Link(kZatk), Dir(kZatk, 01777),
-       std::nullopt, kNoRefusal, kZatk},
-      {"zatk's link in a 0777 directory binds what it leads to", Link(kZatk),
-       Dir(kRoot, 0777), std::nullopt, kNoRefusal, kZatk},
-      {"zatk's link in a root:zbbs 0775 directory", Link(kZatk),
-       Dir(kRoot, 0775, kZbbs), std::nullopt, kNoRefusal, kZatk},
+      {"zatk's link in zatk's sticky 1777 directory: anyone may have moved it "
+       "in",
+       Link(kZatk), Dir(kZatk, 01777), std::nullopt, Refusal::kOthersLink,
+       std::nullopt},
+      {"zatk's link in zatk's 0755 directory binds what it leads to",
+       Link(kZatk), Dir(kZatk, 0755), std::nullopt, kNoRefusal, kZatk},
+      {"zatk's link in a 0777 directory: anyone may have moved it in",
+       Link(kZatk), Dir(kRoot, 0777), std::nullopt, Refusal::kOthersLink,
+       std::nullopt},
+      {"zatk's link in a root:zbbs 0775 directory: zbbs may have moved it in",
+       Link(kZatk), Dir(kRoot, 0775, kZbbs), std::nullopt, Refusal::kOthersLink,
+       std::nullopt},
+      {"zatk's link with a second name in a root:zbbs 0775 directory",
+       Link(kZatk, 2), Dir(kRoot, 0775, kZbbs), std::nullopt,
+       Refusal::kOthersLink, std::nullopt},
+      {"zatk's link with a second name in zatk's 0755 directory",
+       Link(kZatk, 2), Dir(kZatk, 0755), std::nullopt, kNoRefusal, kZatk},
       {"root's link with a second name in a 1777 directory", Link(kRoot, 2),
-       Dir(kRoot, 01777), std::nullopt, Refusal::kUntrustedLink, std::nullopt},
+       Dir(kRoot, 01777), std::nullopt, Refusal::kMovedHere, std::nullopt},
       {"root's link with a second name in root's 0755 directory",
        Link(kRoot, 2), Dir(kRoot, 0755), std::nullopt, kNoRefusal,
        std::nullopt},
@@ -385,8 +404,11 @@ TEST(JudgeLinkTest, AnotherUsersLinkIsFollowedOnlyWhereItCannotBePlanted) {
       {"root's link moved onto its name in a root:zbbs 0775 directory",
        Link(kRoot), Dir(kRoot, 0775, kZbbs), std::nullopt, Refusal::kMovedHere,
        std::nullopt},
-      {"root's link in zatk's sticky directory is as good as zatk's",
-       Link(kRoot), Dir(kZatk, 01777), std::nullopt, kNoRefusal, kZatk},
+      {"root's link in zatk's sticky 1777 directory: anyone may have moved it",
+       Link(kRoot), Dir(kZatk, 01777), std::nullopt, Refusal::kOthersLink,
+       std::nullopt},
+      {"root's link in zatk's 0755 directory is as good as zatk's", Link(kRoot),
+       Dir(kZatk, 0755), std::nullopt, kNoRefusal, kZatk},
       {"root's link in zatk's 0755 directory, behind zvic's", Link(kRoot),
        Dir(kZatk, 0755), kZvic, Refusal::kOthersLink, std::nullopt},
       {"zvic runs: zvic's link in a root:zbbs 2775 directory", Link(kZvic),
@@ -397,10 +419,15 @@ TEST(JudgeLinkTest, AnotherUsersLinkIsFollowedOnlyWhereItCannotBePlanted) {
        std::nullopt},
       {"nobody's link behind nobody's", Link(kNobody), Dir(kNobody, 0755),
        kNobody, Refusal::kOthersLink, std::nullopt},
-      {"zatk runs: root's link in root's 1777 directory", Link(kRoot),
-       Dir(kRoot, 01777), std::nullopt, kNoRefusal, std::nullopt, RunBy(kZatk)},
+      {"zatk runs: root's link in root's 1777 directory, anyone may have "
+       "moved it",
+       Link(kRoot), Dir(kRoot, 01777), std::nullopt, Refusal::kMovedHere,
+       std::nullopt, RunBy(kZatk)},
       {"zatk runs: zatk's link in a 1777 directory", Link(kZatk),
-       Dir(kRoot, 01777), std::nullopt, kNoRefusal, std::nullopt, RunBy(kZatk)},
+       Dir(kRoot, 01777), std::nullopt, Refusal::kMovedHere, std::nullopt,
+       RunBy(kZatk)},
+      {"zatk runs: zatk's link in zatk's 0755 directory", Link(kZatk),
+       Dir(kZatk, 0755), std::nullopt, kNoRefusal, std::nullopt, RunBy(kZatk)},
   };
   for (const LinkRow& row : rows) {
     SCOPED_TRACE(row.what);
@@ -447,6 +474,23 @@ TEST(MayListTest, BehindAnotherUsersLinkOnlyThatUsersDirectory) {
   EXPECT_TRUE(MayList(Dir(kZatk, 0755), kZatk, RunBy(kRoot)));
   EXPECT_FALSE(MayList(Dir(kRoot, 0700), kZatk, RunBy(kRoot)));
   EXPECT_FALSE(MayList(Dir(kNobody, 0755), kNobody, RunBy(kRoot)));
+}
+
+// Worlds with access ACLs and paths, as the permission model prints them.
+TEST(TriedWorldsTest, EachTriedRowAndWorkingLayoutGetsItsVerdict) {
+  for (const auto* rows :
+       {&permissions::TriedRows(), &permissions::WorkingLayouts()}) {
+    for (const permissions::TriedRow& row : *rows) {
+      SCOPED_TRACE(row.what);
+      const Judgement judged = permissions::Ask(row.world()).judged;
+      EXPECT_EQ(NameOf(judged.verdict), NameOf(row.verdict));
+      EXPECT_EQ(RefusalText(judged.refusal), RefusalText(row.refusal));
+      if (row.verdict == Verdict::kReplaceTakingIdentity) {
+        EXPECT_EQ(judged.identity_mode, row.identity_mode);
+        EXPECT_EQ(judged.takes_acl, row.end && row.end->extra.has_value());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -11,11 +11,15 @@
 namespace ziri {
 namespace {
 
-trust::Found FoundOf(const WalkedName& target) {
-  return {
-      .entry = target.exists ? &target.entry : nullptr,
-      .directory = target.directory_known ? &target.directory_info : nullptr,
-      .link_owner = target.link_owner};
+// What the trust rule takes of the target: the directory's ACL where its
+// group bits let someone write it, the target's once read.
+trust::Found FoundOf(WalkedName& target) {
+  const bool directory = target.directory_known;
+  return {.entry = target.exists ? &target.entry : nullptr,
+          .directory = directory ? &target.directory_info : nullptr,
+          .link_owner = target.link_owner,
+          .entry_acl = KnownEntryAcl(target),
+          .directory_acl = directory ? DirectoryAclToJudge(target) : nullptr};
 }
 
 const trust::HostFacts& FactsFor(const WalkedName& target) {
@@ -30,18 +34,64 @@ Failure Refused(const trust::Judgement& judged) {
                                                       : Refusal::kChanged);
 }
 
+// Whether `judged` rests on the target's ACL, not read yet: a replacement
+// takes its mode, and a read or a write through it (in place, a node) is
+// allowed because anyone may read it or in a directory others could have
+// put it in.
+bool RestsOnEntryAcl(const WalkedName& target, const trust::Judgement& judged,
+                     const trust::Found& found, const trust::HostFacts& facts) {
+  // Each of these verdicts is on an entry that exists.
+  if (target.entry_acl_known) return false;
+  switch (judged.verdict) {
+    case trust::Verdict::kReplaceTakingIdentity:
+      return true;
+    case trust::Verdict::kRead:
+    case trust::Verdict::kWriteInPlace:
+    case trust::Verdict::kOpenNode:
+      return found.directory == nullptr ||
+             trust::IsOpenToOthers(*found.directory, facts);
+    default:
+      return false;
+  }
+}
+
+// The write's verdict, judged again with the target's ACL where it rests
+// on it and there is one.
+trust::Judgement JudgeWriting(WalkedName& target) {
+  for (;;) {
+    const trust::Found found = FoundOf(target);
+    const trust::HostFacts& facts = FactsFor(target);
+    const trust::Judgement judged = trust::JudgeWrite(found, facts);
+    // No ACL: the verdict stands as judged.
+    if (!RestsOnEntryAcl(target, judged, found, facts) ||
+        EntryAcl(target) == nullptr) {
+      return judged;
+    }
+  }
+}
+
 }  // namespace
 
 Failure JudgeRead(WalkedName& target) {
-  trust::Found found = FoundOf(target);
-  trust::Judgement judged = trust::JudgeRead(found, FactsFor(target));
-  if (judged.verdict == trust::Verdict::kAskDirectory) {
-    const host::FileInfo* directory = nullptr;
-    if (int err = DirectoryStatus(target, &directory); err != 0) {
-      return Failure::OfErrno(err, Call::kStatus);
+  // Judged again as the rule asks for the directory, and with the file's
+  // ACL where the verdict rests on it and there is one.
+  trust::Judgement judged;
+  for (;;) {
+    const trust::Found found = FoundOf(target);
+    const trust::HostFacts& facts = FactsFor(target);
+    judged = trust::JudgeRead(found, facts);
+    if (judged.verdict == trust::Verdict::kAskDirectory &&
+        !target.directory_known) {
+      const host::FileInfo* directory = nullptr;
+      if (int err = DirectoryStatus(target, &directory); err != 0) {
+        return Failure::OfErrno(err, Call::kStatus);
+      }
+      continue;
     }
-    found.directory = directory;
-    judged = trust::JudgeRead(found, FactsFor(target));
+    if (!RestsOnEntryAcl(target, judged, found, facts) ||
+        EntryAcl(target) == nullptr) {
+      break;
+    }
   }
   switch (judged.verdict) {
     case trust::Verdict::kRead:
@@ -58,8 +108,7 @@ Failure PlanWrite(WalkedName& target, WritePlan* planned) {
   if (int err = DirectoryStatus(target, &directory_info); err != 0) {
     return Failure::OfErrno(err, Call::kStatus);
   }
-  const trust::Judgement judged =
-      trust::JudgeWrite(FoundOf(target), FactsFor(target));
+  const trust::Judgement judged = JudgeWriting(target);
   WritePlan& plan = *planned;
   plan = WritePlan{};
   plan.in_place_allowed = trust::AllowsInPlace(judged.verdict);
@@ -74,6 +123,8 @@ Failure PlanWrite(WalkedName& target, WritePlan* planned) {
       break;
     case trust::Verdict::kReplaceTakingIdentity:
       plan.copy_identity = true;
+      plan.identity_mode = judged.identity_mode;
+      plan.takes_acl = judged.takes_acl;
       break;
     case trust::Verdict::kReplaceTakingNothing:
       break;

@@ -28,6 +28,11 @@ struct WritePlan {
   // Replacing: the new file takes the old one's permission bits, owner and
   // group; false for a new target and for one that may not be trusted.
   bool copy_identity = false;
+  // With copy_identity: the permission bits it takes, and whether it takes
+  // the old file's access ACL as well (read into the target's EntryAcl by
+  // the plan).
+  unsigned identity_mode = 0;
+  bool takes_acl = false;
   // Where the new file cannot be made, the old one may be written in place.
   bool in_place_allowed = false;
   // Permission bits the new file must not get, whatever the umask.
@@ -39,16 +44,22 @@ struct WritePlan {
   bool name_straight = false;
 };
 
-// Judges the walked target and plans the write into `plan`. Fails with a
-// refusal for a directory, a read-only file, a target that may not be
-// trusted where it is, or one that can be neither replaced nor written in
-// place (a mount point; a directory that keeps its entries), with the
-// errno of a failed check, and with kGone for a target gone since the walk.
+// Judges the walked target and plans the write into `plan`. The access ACLs
+// are read where a verdict rests on them: the directory's where its group
+// bits (an ACL's mask) let someone write it, the target's where the verdict
+// takes its mode, or writes through it in a directory open to others.
+// Fails with a refusal for a directory, a read-only file, a target that may
+// not be trusted where it is, or one that can be neither replaced nor
+// written in place (a mount point; a directory that keeps its entries),
+// with the errno of a failed check, and with kGone for a target gone since
+// the walk.
 Failure PlanWrite(WalkedName& target, WritePlan* plan);
 
 // Judges the walked file to be read: ENOENT where it is missing, a refusal
 // where it may not be read (a directory, or one that may not be trusted
-// where it is).
+// where it is). Its access ACL is read where the read is allowed because
+// anyone may read it, or in a directory open to others; the directory's as
+// for a write.
 Failure JudgeRead(WalkedName& target);
 
 // True for the answers of a file system that keeps no Unix modes or owners

@@ -1,13 +1,17 @@
-// SPDX-FileCopyrightText: 2026 the ziri developers
+// SPDX-FileCopyrightText: 2027 the ziri developers
 // SPDX-License-Identifier: MIT
 
+// The write plan where nothing can be renamed over the batch, and which
+// access ACLs a judgement reads: only those its verdict rests on.
 #include "safefile/write_plan.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/fs.h"
@@ -69,6 +73,106 @@ TEST(WritePlanTest, WhereNothingCanBeRenamedOverTheBatch) {
     if (c.refusal != Refusal::kNone) continue;
     EXPECT_EQ(plan.way, c.way);
     EXPECT_EQ(plan.name_straight, c.name_straight);
+  }
+}
+
+// The ACL reads asked of the seam: of a directory itself, or of an entry.
+int g_directory_reads = 0;
+int g_entry_reads = 0;
+
+ssize_t CountedGetxattrat(int, const char* path, int, const char*, void*,
+                          std::size_t) {
+  ++(std::string(path) == "." ? g_directory_reads : g_entry_reads);
+  errno = ENODATA;
+  return -1;
+}
+
+class AclReadsTest : public ::testing::Test {
+ protected:
+  AclReadsTest() : saved_(host::SystemCallsForTesting()), cwd_(dir_.path()) {
+    host::SystemCallsForTesting().getxattrat = CountedGetxattrat;
+  }
+  ~AclReadsTest() override { host::SystemCallsForTesting() = saved_; }
+
+  host::SystemCalls saved_;
+  TempDir dir_;
+  ScopedWorkingDirectory cwd_;
+};
+
+TEST_F(AclReadsTest, OnlyTheAclsAVerdictRestsOnAreRead) {
+  struct Case {
+    const char* what;
+    unsigned directory_mode;
+    unsigned file_mode;  // 0: no file.
+    bool writing;
+    bool in_current;  // The run's current directory, whose status the walk
+                      // has not asked for.
+    int directory_reads;
+    int entry_reads;
+  };
+  const Case cases[] = {
+      // A verdict that anyone may read it rests on whether anyone may: the
+      // ACL's.
+      {"an other-readable file in the current 0755 directory", 0755, 0644,
+       false, true, 0, 1},
+      // In a directory nobody else may write, nobody else's rights count.
+      {"an other-readable file in our 0755 directory", 0755, 0644, false, false,
+       0, 0},
+      {"our 0600 file in the current 0755 directory", 0755, 0600, false, true,
+       0, 0},
+      // The group bits let someone write it: who may is the ACL's, and so
+      // who may read what they could have put there.
+      {"our 0640 file in our 0775 directory", 0775, 0640, false, false, 1, 1},
+      // The replacement takes its mode, and so its ACL.
+      {"our batch in our 0755 directory", 0755, 0644, true, false, 0, 1},
+      {"no batch in our 0755 directory", 0755, 0, true, false, 0, 0},
+      // Replaced taking nothing: nothing of it counts.
+      {"our batch in our 0775 directory", 0775, 0644, true, false, 1, 0},
+  };
+  char n = '0';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = "d";
+    dir.push_back(n++);
+    ASSERT_EQ(mkdir((dir_ / dir).c_str(), 0700), 0);
+    ASSERT_EQ(chmod((dir_ / dir).c_str(), c.directory_mode), 0);
+    if (c.file_mode != 0) {
+      WriteFile(dir_ / dir + "/ZIRI.BAT", "old");
+      ASSERT_EQ(chmod((dir_ / dir + "/ZIRI.BAT").c_str(), c.file_mode), 0);
+    }
+    std::optional<ScopedWorkingDirectory> in(std::nullopt);
+    if (c.in_current) in.emplace(dir_ / dir);
+    g_directory_reads = g_entry_reads = 0;
+    WalkedName walked;
+    ASSERT_FALSE(WalkDosName(c.in_current ? "ZIRI.BAT" : dir + "/ZIRI.BAT",
+                             &walked, c.writing));
+    if (c.writing) {
+      WritePlan plan;
+      EXPECT_FALSE(PlanWrite(walked, &plan));
+    } else {
+      EXPECT_FALSE(JudgeRead(walked));
+    }
+    EXPECT_EQ(g_directory_reads, c.directory_reads);
+    EXPECT_EQ(g_entry_reads, c.entry_reads);
+  }
+}
+
+TEST_F(AclReadsTest, ALinkIsJudgedWithItsDirectorysAclWhereItsGroupMayWrite) {
+  WriteFile(dir_ / "target", "x");
+  for (unsigned mode : {0755u, 0775u}) {
+    SCOPED_TRACE(mode);
+    const std::string dir = mode == 0755 ? "closed" : "open";
+    ASSERT_EQ(mkdir((dir_ / dir).c_str(), 0700), 0);
+    ASSERT_EQ(chmod((dir_ / dir).c_str(), mode), 0);
+    ASSERT_EQ(symlink((dir_ / "target").c_str(), (dir_ / dir + "/L").c_str()),
+              0);
+    g_directory_reads = g_entry_reads = 0;
+    WalkedName walked;
+    // Our own link where others may rename entries proves nothing.
+    EXPECT_EQ(WalkDosName(dir + "/L", &walked).refusal(),
+              mode == 0755 ? Refusal::kNone : Refusal::kMovedHere);
+    EXPECT_EQ(g_directory_reads, mode == 0755 ? 0 : 1);
+    EXPECT_EQ(g_entry_reads, 0);
   }
 }
 

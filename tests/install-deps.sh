@@ -17,7 +17,7 @@
 set -euo pipefail
 packages=(
   cmake make g++ binutils git python3 libgtest-dev libbenchmark-dev
-  strace util-linux mount e2fsprogs fuse3 fusefat dosfstools dosbox
+  strace util-linux mount e2fsprogs acl fuse3 fusefat dosfstools dosbox
   dpkg-dev file man-db lintian reuse clang libclang-rt-14-dev clang-format
 )
 # The arm64 and armhf builds: Debian's cross compilers (with the target's C

@@ -19,7 +19,7 @@ import threading
 import time
 
 from . import system
-from .harness import (APPEND_ONLY, CAPS, LEASE, MOUNT_NS, OTHER_USER,
+from .harness import (ACL, APPEND_ONLY, CAPS, LEASE, MOUNT_NS, OTHER_USER,
                       OTHERS_NS, OVERLAY, OWNER, PID_NS, SECOND_NAMES, STRACE,
                       UNTYPED, USER_NS, Fixture, make_setup, make_writable,
                       undo_setup)
@@ -1163,3 +1163,54 @@ class HiddenNamesDiffer(Fixture):
                 diffs.append(f"hidden name {name} again")
         self.taken |= names
         return diffs
+
+
+# Access ACLs, in setfacl's short form: "u::rw-,u:60002:rw-,g::r--,...".
+
+ACL_ATTRIBUTE = "system.posix_acl_access"
+ACL_TAGS = {"u": "user", "g": "group", "m": "mask", "o": "other"}
+
+
+def acl_lines(entries):
+    """The lines getfacl -n -E shows for `entries`, sorted."""
+    lines = []
+    for entry in entries.split(","):
+        tag, rest = entry.split(":", 1)
+        lines.append(f"{ACL_TAGS.get(tag, tag)}:{rest}")
+    return sorted(lines)
+
+
+@dataclasses.dataclass
+class Acl(Fixture):
+    """`path` given the access ACL `entries` by root (setfacl --set where
+    they hold the owner's entry, else -m, which adds to what is there and
+    recalculates the mask)."""
+    path: str
+    entries: str
+    needs = (ACL,)
+
+    def make(self, top):
+        how = "--set" if self.entries.startswith("u::") else "-m"
+        subprocess.run(["setfacl", how, self.entries,
+                        os.path.join(top, self.path)], check=True)
+
+
+@dataclasses.dataclass
+class HasAcl(Fixture):
+    """`path` has exactly the access ACL `entries`; None: none at all."""
+    path: str
+    entries: str = None
+    needs = (ACL,)
+
+    def check(self, run):
+        p = os.path.join(run.top, self.path)
+        if self.entries is None:
+            if ACL_ATTRIBUTE in os.listxattr(p, follow_symlinks=False):
+                return [f"{self.path} has an access ACL"]
+            return []
+        shown = subprocess.run(["getfacl", "-n", "-E", "--omit-header", p],
+                               capture_output=True, check=True, text=True)
+        lines = sorted(line for line in shown.stdout.splitlines() if line)
+        if lines != acl_lines(self.entries):
+            return [f"{self.path} has the ACL {','.join(lines)}"]
+        return []

@@ -158,6 +158,17 @@ def lease_refused(ziri, scratch):
             return f"no write lease here ({e.strerror})"
 
 
+def acl_refused(ziri, scratch):
+    """Why no access ACL can be set in the rows' directories here."""
+    probe = os.path.join(scratch, "acl-probe")
+    with open(probe, "w"):
+        pass
+    try:
+        return refused(["setfacl", "-m", f"u:{OTHER}:r--", probe])
+    finally:
+        os.unlink(probe)
+
+
 def runs(*prefix):
     """A probe: the prefix runs `ziri --version`."""
     return lambda ziri, scratch: refused(list(prefix) + [ziri, "--version"],
@@ -196,9 +207,10 @@ OVERLAY = Need("overlay", "overlay", overlay_refused, root=True, roots=True,
                implies=(MOUNT_NS,), covers=(MOUNT_NS,))
 APPEND_ONLY = Need("append-only directories", "attributes",
                    append_only_refused, root=True, roots=True)
+ACL = Need("access ACLs", "acl", acl_refused)
 # In this order a group's name is made of their tags.
 NEEDS = (OTHER_USER, OWNER, STRACE, LEASE, SECOND_NAMES, EXCHANGE, PID_NS, UNTYPED,
-         CAPS, USER_NS, OTHERS_NS, OVERLAY, APPEND_ONLY, MOUNT_NS)
+         CAPS, USER_NS, OTHERS_NS, OVERLAY, APPEND_ONLY, MOUNT_NS, ACL)
 
 
 def with_implied(needs):

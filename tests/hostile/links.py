@@ -12,10 +12,8 @@ from .harness import OTHER, Row
 from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, HANDOFF,
                       IM, NOTES, cause_line,
                       OLD, OTHERS_LINK, SHARE, SHARE_IM, VICTIM, VICTIM_DIR,
-                      VICTIM_KEPT, VICTIM_REPLACED)
+                      VICTIM_KEPT)
 
-FOLLOWED = VICTIM_REPLACED + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
-                              Lists("share", ["ZIRI.BAT"])]
 # Directories where another user may put links: a sticky one of theirs, and
 # root's that is writable by everyone but not sticky.
 SHARES_OF_OTHERS = [
@@ -25,10 +23,6 @@ SHARES_OF_OTHERS = [
 OTHERS_FILE = [Dir("mine", uid=OTHER),
                File("mine/some.conf", VICTIM, uid=OTHER)]
 OTHERS_LINK_TO_OWN = Symlink("share/ZIRI.BAT", "mine/some.conf", by=OTHER)
-FOLLOWED_TO_OWN = [Holds("mine/some.conf", BATCH, 0o644, OTHER),
-                   Lists("mine", ["some.conf"]),
-                   LinksTo("share/ZIRI.BAT", "mine/some.conf"),
-                   Lists("share", ["ZIRI.BAT"]), NoHidden()]
 SYSOPS_BBS = [Dir("work"), File("work/dobbs.bat", HANDOFF),
               Dir("bbs", uid=OTHER)]
 
@@ -46,14 +40,23 @@ ROWS = [
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "share/HOP"),
                        LinksTo("share/HOP", "victim/some.conf"),
                        Lists("share", ["HOP", "ZIRI.BAT"])]),
-    Row("our own link in a sticky directory is followed",
+    # Anyone who may add entries there may have moved a link in from
+    # wherever it has another name: ours too, and one to its owner's file.
+    Row("our own link in a sticky directory anyone may write",
         SHARE + [Symlink("share/ZIRI.BAT", "victim/some.conf")],
-        SHARE_IM, 0, b"", FOLLOWED),
-    # Another user's link, wherever it is, is followed only to what that
-    # user owns.
-    *[Row(f"{whose} link to that user's own file{where} is followed",
+        SHARE_IM, 75, DENIED_AT_OPEN,
+        VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
+                       Lists("share", ["ZIRI.BAT"]), NoHidden()],
+        cause=b"ziri: opening the launch batch for writing "
+              b"(../share/ZIRI.BAT): a file others may have moved here\n"),
+    *[Row(f"{whose} link to that user's own file{where}",
           HAND_OFF + OTHERS_FILE + [share, OTHERS_LINK_TO_OWN],
-          SHARE_IM, 0, b"", FOLLOWED_TO_OWN)
+          SHARE_IM, 75, DENIED_AT_OPEN,
+          [Holds("mine/some.conf", VICTIM, uid=OTHER),
+           LinksTo("share/ZIRI.BAT", "mine/some.conf"),
+           Lists("share", ["ZIRI.BAT"]), NoHidden()],
+          cause=b"ziri: opening the launch batch for writing "
+                b"(../share/ZIRI.BAT): another user's link\n")
       for whose, where, share in SHARES_OF_OTHERS],
     *[Row(f"{whose} link to root's file{where}",
           HAND_OFF + VICTIM_DIR + [share, OTHERS_LINK],
