@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "handoff/mailer.h"
 #include "tests/support/end_to_end.h"
 
 namespace ziri {
@@ -100,7 +101,9 @@ TEST_F(DosShellTest, BoardReceivesTheLaunchLineArguments) {
     SCOPED_TRACE(c.keyword + " " + c.handoff);
     TempDir bbs;
     std::string handoff_name =
-        c.keyword == "FDML" ? "dobbs" + c.suffix + ".bat" : "dobbs.bat";
+        FindMailerProfile(c.keyword)->suffix_in_handoff_name
+            ? "dobbs" + c.suffix + ".bat"
+            : "dobbs.bat";
     WriteFile(bbs / handoff_name, c.handoff);
     WriteFile(bbs / "WILDCAT.BAT", *ReadFile(kExample + "/WILDCAT.BAT"));
 
