@@ -160,8 +160,10 @@ said=${said%%$'\n'*}  # The first line; the copyright follows.
 # a License paragraph; the Expat text is LICENSE's. A static build's header
 # comment names the C library and the C++ runtime that the binary holds,
 # whose licences are given; a dynamic one has neither.
+upstream=$(sed -n 's/^set(ziri_upstream_contact "\(.*\)")$/\1/p' \
+  "$source/packaging/debian.cmake")
 python3 - "$docs/copyright" "$source/LICENSE" "$linking" \
-  "$(cached ZIRI_MAINTAINER)" <<'EOF' || fail "copyright file: see above"
+  "$upstream" <<'EOF' || fail "copyright file: see above"
 import re
 import sys
 
