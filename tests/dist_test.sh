@@ -60,7 +60,7 @@ read -r flags mtime < <(od -An -tu1 -j3 -N5 "$work/dist.tar.gz" |
   fail "the gzip header has flags $flags and time $mtime (not gzip -n)"
 
 # package_source makes the same, and nothing beside it.
-rm -rf "$build/$name"*
+rm -rf "${build:?}/$name"*
 before=$(LC_ALL=C ls -A "$build")
 cmake --build "$build" --target package_source >"$work/source-package.log" 2>&1 ||
   fail "package_source failed: $(cat "$work/source-package.log")"
