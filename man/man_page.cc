@@ -17,7 +17,6 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,21 +79,45 @@ std::string_view StepOf(Location location) {
   return {};
 }
 
+// The digits at the start of `text`; empty where it begins otherwise.
+std::string_view LeadingDigits(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  return text.substr(0, end);
+}
+
+// The numbers of a list "N, N, N" or "N also" that ends in ':' at the
+// start of `text`; none where `text` begins otherwise.
+std::vector<std::string> ListedAt(std::string_view text) {
+  std::vector<std::string> numbers;
+  for (;;) {
+    const std::string_view number = LeadingDigits(text);
+    if (number.empty()) return {};
+    numbers.emplace_back(number);
+    text.remove_prefix(number.size());
+    if (text.starts_with(", ")) {
+      text.remove_prefix(2);
+      continue;
+    }
+    if (text.starts_with(" also")) text.remove_prefix(5);
+    return text.starts_with(":") ? numbers : std::vector<std::string>{};
+  }
+}
+
 // The error numbers a LOCATIONS entry lists: those that begin one of its
 // lines ("53:", "62, 15, 72: as at 203.", "75 also:") and those after "; "
-// ("; 244: with COM1: to COM4:").
+// ("; 244: with COM1: to COM4:"). tests/locations_test.py reads them alike.
 std::vector<std::string> ErrorNumbers(const Lines& prose) {
-  static const std::regex kListed(R"((^|; )(\d+(, \d+)*)( also)?:)");
-  static const std::regex kNumber(R"(\d+)");
   std::vector<std::string> numbers;
   for (const std::string& line : prose) {
-    for (auto list = std::sregex_iterator(line.begin(), line.end(), kListed);
-         list != std::sregex_iterator(); ++list) {
-      const std::string digits = (*list)[2];
-      for (auto n = std::sregex_iterator(digits.begin(), digits.end(), kNumber);
-           n != std::sregex_iterator(); ++n) {
-        numbers.push_back(n->str());
+    std::string_view rest = line;
+    for (;;) {
+      for (std::string& number : ListedAt(rest)) {
+        numbers.push_back(std::move(number));
       }
+      const std::size_t next = rest.find("; ");
+      if (next == std::string_view::npos) break;
+      rest.remove_prefix(next + 2);
     }
   }
   return numbers;
@@ -158,10 +181,17 @@ Lines LocationBlock(const MailerProfile& profile,
   return block;
 }
 
-int HundredOf(const std::string& heading) {
-  static const std::regex kHundred(R"(\((\d+)xx\)$)");
-  std::smatch match;
-  return std::regex_search(heading, match, kHundred) ? std::stoi(match[1]) : -1;
+// N of a heading that ends in "(Nxx)"; -1 for another heading.
+int HundredOf(std::string_view heading) {
+  if (!heading.ends_with("xx)")) return -1;
+  heading.remove_suffix(3);
+  const std::size_t open = heading.rfind('(');
+  if (open == std::string_view::npos) return -1;
+  const std::string_view digits = heading.substr(open + 1);
+  if (digits.empty() || LeadingDigits(digits).size() != digits.size()) {
+    return -1;
+  }
+  return std::stoi(std::string(digits));
 }
 
 Lines Completed(const Lines& page) {
