@@ -17,7 +17,8 @@
 namespace ziri {
 
 // X(enumerator, number, step description). Grouped by hundreds: 1xx the
-// command line, 2xx IM, 3xx FDNC, 4xx FDSW, 5xx FDML, 6xx the launch batch.
+// command line, 2xx IM, 3xx FDNC, 4xx FDSW, 5xx FDML, 6xx the launch batch;
+// a further mailer profile takes 7xx (the hundred its row names).
 #define ZIRI_LOCATIONS(X)                                                      \
   X(kCommandText, 101, "joining the arguments into the command text")          \
   X(kSplitCommandText, 102, "splitting the command text into fields")          \

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,21 @@ constexpr Location kClose = Location::kImHandoffClose;
 constexpr LineSteps kLine = {Location::kBatchLine2Text,
                              Location::kBatchLine2End};
 
+// Sets the umask for its lifetime, where one is given.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(std::optional<mode_t> mask)
+      : old_(mask ? std::optional(umask(*mask)) : std::nullopt) {}
+  ~ScopedUmask() {
+    if (old_) umask(*old_);
+  }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  std::optional<mode_t> old_;
+};
+
 class TextFileTest : public ::testing::Test {
  protected:
   TextFileTest() : cwd_(dir_.path()) {}
@@ -53,10 +69,14 @@ class TextFileTest : public ::testing::Test {
     return {lines, outcome};
   }
 
-  // Writes `lines` to `name` and closes it; returns the ending.
+  // Writes `lines` to `name` and closes it, under `mask` where given;
+  // returns the ending. The umask holds only while the program runs:
+  // GoogleTest's capture file, made before, stays readable to its owner.
   testing::RunOutcome WriteAll(const std::string& name,
-                               const std::vector<std::string>& lines) {
+                               const std::vector<std::string>& lines,
+                               std::optional<mode_t> mask = std::nullopt) {
     return CaptureRun([&] {
+      ScopedUmask scoped(mask);
       OpenForWriting(kFileNumber, name, Location::kBatchOpen);
       for (const auto& line : lines) WriteTextLine(kFileNumber, line, kLine);
       CloseTextFile(kFileNumber, Location::kBatchClose);
@@ -260,6 +280,16 @@ unsigned ModeOf(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// What `path` holds, read by its owner, who may have to give itself the
+// read bit first (root needs none); its mode is as it was afterwards.
+std::optional<std::string> ReadAsOwner(const std::string& path) {
+  const unsigned mode = ModeOf(path);
+  chmod(path.c_str(), mode | 0400);
+  std::optional<std::string> bytes = ReadFile(path);
+  chmod(path.c_str(), mode);
+  return bytes;
+}
+
 TEST_F(TextFileTest, NewFileTakesTheUmaskAndStaysWritable) {
   struct {
     mode_t umask;
@@ -269,28 +299,36 @@ TEST_F(TextFileTest, NewFileTakesTheUmaskAndStaysWritable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.umask);
-    mode_t old = umask(c.umask);
-    EXPECT_EQ(WriteAll("new.txt", {"x"}).status, 0);
+    EXPECT_EQ(WriteAll("new.txt", {"x"}, c.umask).status, 0);
     // Written again: the first run must not have made it read-only.
-    EXPECT_EQ(WriteAll("new.txt", {"y"}).status, 0);
-    umask(old);
+    EXPECT_EQ(WriteAll("new.txt", {"y"}, c.umask).status, 0);
     EXPECT_EQ(ModeOf(dir_ / "NEW.TXT"), c.mode);
-    EXPECT_EQ(ReadFile(dir_ / "NEW.TXT"), "y\r\n");
+    EXPECT_EQ(ReadAsOwner(dir_ / "NEW.TXT"), "y\r\n");
     std::remove((dir_ / "NEW.TXT").c_str());
   }
 }
 
 TEST_F(TextFileTest, ReplacementKeepsThePermissionBitsOnly) {
-  // Read-only means no write bit at all: 0464 is writable by its group. A
-  // launch batch is never set-user-ID, set-group-ID or sticky.
-  for (unsigned mode : {0464u, 0200u, 04755u, 02755u, 01644u, 06711u}) {
+  // A launch batch is never set-user-ID, set-group-ID or sticky.
+  for (unsigned mode : {0200u, 04755u, 02755u, 01644u, 06711u}) {
     SCOPED_TRACE(mode);
     WriteFile(dir_ / "OUT.TXT", "old");
     chmod((dir_ / "OUT.TXT").c_str(), mode);
     EXPECT_EQ(WriteAll("out.txt", {"new"}).status, 0);
-    EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "new\r\n");
     EXPECT_EQ(ModeOf(dir_ / "OUT.TXT"), mode & 0777);
+    EXPECT_EQ(ReadAsOwner(dir_ / "OUT.TXT"), "new\r\n");
   }
+}
+
+TEST_F(TextFileTest, ReadOnlyMeansNoWriteBitAtAll) {
+  // 0464 is writable by its group, so it is no read-only batch; but only
+  // root, not its owner, may open it for writing.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to write a file 0464";
+  WriteFile(dir_ / "OUT.TXT", "old");
+  chmod((dir_ / "OUT.TXT").c_str(), 0464);
+  EXPECT_EQ(WriteAll("out.txt", {"new"}).status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "OUT.TXT"), "new\r\n");
+  EXPECT_EQ(ModeOf(dir_ / "OUT.TXT"), 0464u);
 }
 
 TEST_F(TextFileTest, OpeningForWritingFailsBeforeTouchingAnything) {

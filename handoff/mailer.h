@@ -46,7 +46,8 @@ static_assert(sizeof(HandlerSteps) ==
 struct MailerProfile {
   std::string_view keyword;
   // Its steps' location numbers are N00 to N99 for N here (see
-  // frame/locations.h); no other profile has the same N.
+  // frame/locations.h); no other profile has the same N. 1 is the command
+  // line's and 6 the launch batch's: a new profile takes 7, then 8 and 9.
   int location_hundred = 0;
   // The hand-off file is "dobbs" + suffix + ".bat" when set, else "dobbs.bat".
   bool suffix_in_handoff_name = false;
@@ -62,8 +63,13 @@ struct MailerProfile {
 };
 
 // The mailers, in the order FindMailerProfile tries them. The one list of
-// them: the usage text, the handler and the tests read it; a profile's
-// location numbers are rows of frame/locations.h in its own hundred.
+// them: the usage text, the handler, the tests and the installed man page
+// (its keyword list, its hand-off table and a LOCATIONS block for a profile
+// that man/ziri.1 lacks, see man/man_page.cc) read it; a profile's location
+// numbers are rows of frame/locations.h in its own hundred. A new profile
+// is its row here (appended: the order is the lookup's), its rows there, an
+// example hand-off file under examples/ and its launch-line cases in
+// handoff/mailer_test.cc, which wants cases of every profile.
 inline constexpr MailerProfile kMailerProfiles[] = {
     {
         .keyword = "IM",

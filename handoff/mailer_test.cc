@@ -17,17 +17,12 @@
 namespace ziri {
 namespace {
 
-TEST(FindMailerProfileTest, MatchesTheFourKeywordsExactly) {
-  const std::vector<std::string> kKeywords = {"IM", "FDNC", "FDSW", "FDML"};
-  std::vector<std::string> table;
+TEST(FindMailerProfileTest, MatchesTheKeywordsExactly) {
   for (const MailerProfile& profile : kMailerProfiles) {
-    table.emplace_back(profile.keyword);
-  }
-  EXPECT_EQ(table, kKeywords);  // The order FindMailerProfile tries.
-  for (const std::string& keyword : kKeywords) {
-    const MailerProfile* profile = FindMailerProfile(keyword);
-    ASSERT_NE(profile, nullptr) << keyword;
-    EXPECT_EQ(profile->keyword, keyword);
+    const std::string keyword(profile.keyword);
+    const MailerProfile* found = FindMailerProfile(keyword);
+    ASSERT_NE(found, nullptr) << keyword;
+    EXPECT_EQ(found->keyword, keyword);
   }
   for (std::string keyword : {"", "im", "IMX", "I", "FDM", "FDML ", " IM"}) {
     EXPECT_EQ(FindMailerProfile(keyword), nullptr) << keyword;
@@ -51,7 +46,15 @@ TEST(FindMailerProfileTest, EveryKeywordMatchesOnlyItself) {
 }
 
 TEST(MailerKeywordListTest, NamesTheKeywordsInTheOrderTheyAreTried) {
-  EXPECT_EQ(MailerKeywordList(), "IM, FDNC, FDSW or FDML");
+  // As a sentence lists them: commas between, "or" before the last.
+  std::string list;
+  const std::size_t count = std::size(kMailerProfiles);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 < count ? ", " : " or ";
+    list += kMailerProfiles[i].keyword;
+  }
+  EXPECT_EQ(MailerKeywordList(), list);
+  EXPECT_TRUE(MailerKeywordList().starts_with("IM, FDNC, ")) << list;
 }
 
 TEST(FindMailerProfileTest, EveryStepOfEveryHandlerHasItsOwnLocation) {
@@ -104,6 +107,13 @@ TEST_F(HandleMailerTest, ReturnsTheLaunchLineOfEachProfile) {
       {"FDML", "", "WILDCAT /B 9600 5"},
       {"FDML", "7", "WILDCAT /B 19200 6"},
   };
+  // A profile without cases of its own is not tested here.
+  for (const MailerProfile& profile : kMailerProfiles) {
+    EXPECT_TRUE(std::any_of(
+        std::begin(cases), std::end(cases),
+        [&](const auto& c) { return c.keyword == profile.keyword; }))
+        << profile.keyword;
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keyword + " " + c.suffix);
     Text line;

@@ -1,19 +1,8 @@
 # SPDX-FileCopyrightText: 2026 the ziri developers
 # SPDX-License-Identifier: MIT
 
-# Read by cpack for each package generator, after CPackConfig.cmake (or
-# CPackSourceConfig.cmake).
-
-# The source package (make package_source) is the dist target's tarball:
-# the External generator does nothing itself but run packaging/dist.cmake.
-if(CPACK_GENERATOR STREQUAL "External")
-  set(CPACK_EXTERNAL_ENABLE_STAGING OFF)
-  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CPACK_ZIRI_SOURCE_DIR}/packaging/dist.cmake)
-  set(ZIRI_SOURCE_DIR ${CPACK_ZIRI_SOURCE_DIR})
-  set(ZIRI_VERSION ${CPACK_ZIRI_VERSION})
-  set(ZIRI_OUTPUT_DIR ${CPACK_PACKAGE_DIRECTORY})
-  return()
-endif()
+# Read by cpack for each package generator, after CPackConfig.cmake. (The
+# source package is the dist target's tarball, not cpack's.)
 
 # The file times in the packages are SOURCE_DATE_EPOCH where it is given,
 # else the date of packaging/changelog's newest entry (as dpkg-buildpackage

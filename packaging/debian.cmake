@@ -5,7 +5,10 @@
 # maintainer, the copyright file in Debian's machine-readable format and,
 # for a static ziri, the Built-Using field. Included from CMakeLists.txt.
 
-set(ZIRI_MAINTAINER "ziri developers <ziri@example.org>" CACHE STRING
+# The copyright file's Upstream-Contact is upstream's whoever packages it;
+# ZIRI_MAINTAINER names the package's maintainer only (Maintainer field).
+set(ziri_upstream_contact "ziri developers <ziri@example.org>")
+set(ZIRI_MAINTAINER "${ziri_upstream_contact}" CACHE STRING
     "Maintainer of the Debian package: a name and an <address>")
 
 # The changelog's newest entry is the version being packaged, and so is

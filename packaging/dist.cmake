@@ -4,8 +4,8 @@
 # The source release: ziri-VERSION.tar.gz of the commit checked out, made by
 # git archive (the tracked files only, under ziri-VERSION/, with the
 # commit's time) and gzip -9n (no name or time in its header), so that one
-# commit always gives the same tarball. Run by the dist target (and by
-# cpack for package_source) as
+# commit always gives the same tarball. Run by the dist and package_source
+# targets as
 #   cmake -DZIRI_SOURCE_DIR=... -DZIRI_VERSION=... -DZIRI_OUTPUT_DIR=...
 #         -P packaging/dist.cmake
 # Without git, or in sources that are not a git checkout of their own (an
@@ -58,6 +58,4 @@ if(changed)
   message(STATUS "The tarball holds the commit: the changes not committed "
                  "are not in it")
 endif()
-if(DEFINED CPACK_EXTERNAL_BUILT_PACKAGES OR CPACK_GENERATOR STREQUAL "External")
-  set(CPACK_EXTERNAL_BUILT_PACKAGES ${tarball})
-endif()
+

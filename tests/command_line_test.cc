@@ -40,8 +40,8 @@ std::string KeywordFirst(const std::string& shown) {
 }
 
 std::string UnknownKeyword(const std::string& shown) {
-  return "ziri: unknown mailer keyword '" + shown +
-         "' (IM, FDNC, FDSW or FDML)\n";
+  return "ziri: unknown mailer keyword '" + shown + "' (" +
+         std::string(MailerKeywordList()) + ")\n";
 }
 
 std::string TakenAsOutdir(const std::string& shown) {
@@ -448,8 +448,8 @@ TEST(CommandLineTest, HelpAndVersionAloneGoToStandardOutput) {
           << argument;
     }
     // The keywords in the order they are tried.
-    EXPECT_NE(run.out.find(
-                  "\n  KEYWORD   IM, FDNC, FDSW or FDML, in any letter case\n"),
+    EXPECT_NE(run.out.find("\n  KEYWORD   " + std::string(MailerKeywordList()) +
+                           ", in any letter case\n"),
               std::string::npos);
     EXPECT_EQ(run.err, "");
   }

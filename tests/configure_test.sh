@@ -179,6 +179,26 @@ for cross in aarch64-linux-gnu:aarch64 arm-linux-gnueabihf:arm; do
     echo "skipped cross $triple: no $triple-g++"
   fi
 done
+# A packager's ZIRI_MAINTAINER is the package's Maintainer; the copyright
+# file's Upstream-Contact stays upstream's.
+runs=$((runs + 1))
+dir=$work/maintainer
+packager='New Packager <np@example.org>'
+upstream=$(sed -n 's/^set(ziri_upstream_contact "\(.*\)")$/\1/p' \
+  "$source/packaging/debian.cmake")
+if ! cmake -S "$source" -B "$dir" -DZIRI_TESTS=OFF \
+  "-DZIRI_MAINTAINER=$packager" >"$dir.log" 2>&1; then
+  failures=$((failures + 1))
+  echo "FAIL maintainer: the configure failed"
+  sed 's/^/    /' "$dir.log"
+elif [ -z "$upstream" ] ||
+  ! grep -qxF "Upstream-Contact: $upstream" "$dir/copyright" ||
+  ! grep -qF "set(CPACK_PACKAGE_CONTACT \"$packager\")" \
+    "$dir/CPackConfig.cmake"; then
+  failures=$((failures + 1))
+  echo "FAIL maintainer: Upstream-Contact or Maintainer is not as set:"
+  grep -F 'Upstream-Contact' "$dir/copyright" | sed 's/^/    /'
+fi
 
 echo "$((runs - failures)) passed, $failures failed"
 [ "$failures" = 0 ]

@@ -59,12 +59,16 @@ read -r flags mtime < <(od -An -tu1 -j3 -N5 "$work/dist.tar.gz" |
 [ "$flags" = 0 ] && [ "$mtime" = 0 ] ||
   fail "the gzip header has flags $flags and time $mtime (not gzip -n)"
 
-# package_source makes the same.
-mkdir "$work/source-package"
-cpack --config "$build/CPackSourceConfig.cmake" -B "$work/source-package" \
-  >"$work/source-package.log" 2>&1 ||
+# package_source makes the same, and nothing beside it.
+rm -rf "${build:?}/$name"*
+before=$(LC_ALL=C ls -A "$build")
+cmake --build "$build" --target package_source >"$work/source-package.log" 2>&1 ||
   fail "package_source failed: $(cat "$work/source-package.log")"
-cmp -s "$work/dist.tar.gz" "$work/source-package/$name.tar.gz" ||
+added=$(LC_ALL=C comm -13 <(echo "$before") <(LC_ALL=C ls -A "$build") | xargs)
+[ "$added" = "$name.tar.gz" ] ||
+  fail "package_source added '$added' to the build directory, expected $name.tar.gz alone"
+mv "$tarball" "$work/package_source.tar.gz"
+cmp -s "$work/dist.tar.gz" "$work/package_source.tar.gz" ||
   fail "package_source made another tarball than dist"
 
 # The same .deb from the tarball as from a clone of the commit.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "handoff/mailer.h"
 #include "tests/support/end_to_end.h"
 
 namespace ziri {
@@ -115,7 +116,9 @@ TEST_F(DosShellTest, BoardReceivesTheLaunchLineArguments) {
     SCOPED_TRACE(c.keyword + " " + c.handoff);
     TempDir bbs;
     std::string handoff_name =
-        c.keyword == "FDML" ? "dobbs" + c.suffix + ".bat" : "dobbs.bat";
+        FindMailerProfile(c.keyword)->suffix_in_handoff_name
+            ? "dobbs" + c.suffix + ".bat"
+            : "dobbs.bat";
     WriteFile(bbs / handoff_name, c.handoff);
     WriteFile(bbs / "WILDCAT.BAT", *ReadFile(kExample + "/WILDCAT.BAT"));
 
@@ -169,6 +172,37 @@ TEST(DosBoxExampleTest, NamesAMissingZiriPlainly) {
     EXPECT_EQ(run.err, "run.sh: ZIRI=" + ziri +
                            " is not the ziri program (no such executable "
                            "file)\n");
+  }
+}
+
+// A board's directory or a HANDOFF_DIR that is not there is named, before
+// ziri runs or DOSBox starts.
+TEST(DosBoxExampleTest, NamesAMissingDirectoryPlainly) {
+  TempDir scratch;
+  WriteFile(scratch / "file", "");
+  struct {
+    std::vector<std::string> settings;
+    std::string err;
+  } cases[] = {
+      {{"bash", kExample + "/run.sh", "/nonexistent/bbs"},
+       "run.sh: the board's directory /nonexistent/bbs is missing (or no "
+       "directory)\n"},
+      {{"bash", kExample + "/run.sh", scratch / "file"},
+       "run.sh: the board's directory " + scratch / "file" +
+           " is missing (or no directory)\n"},
+      {{"HANDOFF_DIR=/nonexistent/fd", "bash", kExample + "/run.sh",
+        scratch.path()},
+       "run.sh: HANDOFF_DIR /nonexistent/fd is missing (or no directory)\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {std::string("ZIRI=") + ZIRI_PATH};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    SCOPED_TRACE(args.back());
+    ZiriRun run = testing::RunProgram("/usr/bin/env", args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"file"});
   }
 }
 

@@ -41,8 +41,9 @@ for how in plain strip; do
     fail "$how: the installed changelog is not packaging/changelog"
   grep -q '^License: Expat$' "$docs/copyright" ||
     fail "$how: no copyright file with the licence"
-  for example in im/dobbs.bat fdnc/dobbs.bat fdsw/dobbs.bat fdml/dobbs1.bat \
-    dosbox/dobbs.bat dosbox/WILDCAT.BAT dosbox/run.sh; do
+  # Every file under examples/, a mailer's in a directory of its own.
+  for example in $(cd "$source/examples" && find . -type f | LC_ALL=C sort); do
+    example=${example#./}
     cmp -s "$docs/examples/$example" "$source/examples/$example" ||
       fail "$how: examples/$example is not installed as it is"
   done

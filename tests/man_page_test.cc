@@ -1,11 +1,12 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-// The man page against the tables of the code: its LOCATIONS section against
-// the location table (every number of the table, in order, under the heading
-// of its hundred and with the table's step description, and no number that
-// the table does not have), and its lists of mailer keywords against the
-// profile table.
+// The man page as installed against the tables of the code: its LOCATIONS
+// section against the location table (every number of the table, in order,
+// under the heading of its hundred and with the table's step description,
+// and no number that the table does not have), and its lists of mailer
+// keywords against the profile table; and its EXAMPLES against the shipped
+// examples and what ziri does with them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "frame/locations.h"
 #include "handoff/mailer.h"
+#include "tests/support/end_to_end.h"
 
 namespace ziri {
 namespace {
@@ -172,6 +174,87 @@ TEST(ManPageTest, KeywordsAreThoseOfTheProfileTable) {
     EXPECT_EQ(std::count(headings.begin(), headings.end(), heading), 1)
         << heading;
   }
+}
+
+// The first line of `text`, without its CR LF or LF.
+std::string FirstLine(const std::string& text, int skip = 0) {
+  std::size_t at = 0;
+  for (int i = 0; i < skip && at != std::string::npos; ++i) {
+    at = text.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at == std::string::npos) return "";
+  std::string line = text.substr(at, text.find('\n', at) - at);
+  if (line.ends_with('\r')) line.pop_back();
+  return line;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
+    std::size_t end = text.find(' ', at);
+    words.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// EXAMPLES as a reader would try them: each "$ cat DIR/FILE" shows the
+// shipped example's first line, each "$ (cd DIR && ziri /srv/bbs ...)"
+// writes the batch whose second line the "$ sed -n 2p" after it shows, and
+// the failing run on an empty dobbs.bat shows its report and status.
+TEST(ManPageTest, ExamplesAreWhatTheShippedExamplesGive) {
+  std::vector<std::string> lines;
+  for (const std::string& line : SectionLines(ZIRI_MAN_PAGE, "EXAMPLES")) {
+    lines.push_back(Rendered(line));
+  }
+  const std::string kExamples = ZIRI_EXAMPLES;
+  const std::string kOutdir = "/srv/bbs";
+  TempDir outdir;
+  TempDir empty;  // Where "$ : > dobbs.bat" runs.
+  int runs = 0;
+  testing::ZiriRun last;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::string next = i + 1 < lines.size() ? lines[i + 1] : "";
+    SCOPED_TRACE(line);
+    if (line.starts_with("$ cat ")) {
+      EXPECT_EQ(FirstLine(ReadFile(kExamples + "/" + line.substr(6))
+                              .value_or("(no such example)")),
+                next);
+    } else if (line.starts_with("$ (cd ") && line.ends_with(")")) {
+      std::vector<std::string> words = Words(line.substr(6, line.size() - 7));
+      ASSERT_GE(words.size(), 4u);
+      ASSERT_EQ(words[1], "&&");
+      ASSERT_EQ(words[2], "ziri");
+      ASSERT_EQ(words[3], kOutdir);
+      std::vector<std::string> args = {outdir.path()};
+      args.insert(args.end(), words.begin() + 4, words.end());
+      last = RunZiri(args, {.working_directory = kExamples + "/" + words[0]});
+      EXPECT_EQ(last.status, 0) << last.err;
+      ++runs;
+    } else if (line.starts_with("$ sed -n 2p " + kOutdir + "/")) {
+      const std::string name = line.substr(12 + kOutdir.size() + 1);
+      EXPECT_EQ(FirstLine(ReadFile(outdir / name).value_or(""), 1), next);
+    } else if (line == "$ : > dobbs.bat") {
+      WriteFile(empty / "dobbs.bat", "");
+    } else if (line.starts_with("$ ziri " + kOutdir + " ")) {
+      std::vector<std::string> args = Words(line.substr(7));
+      args[0] = outdir.path();
+      last = RunZiri(args, {.working_directory = empty.path()});
+      std::string shown;  // The lines up to the next command.
+      for (std::size_t j = i + 1;
+           j < lines.size() && !lines[j].starts_with("$"); ++j) {
+        shown += lines[j] + "\n";
+      }
+      EXPECT_EQ(last.err, shown);
+      ++runs;
+    } else if (line == "$ echo $?") {
+      EXPECT_EQ(std::to_string(last.status), next);
+    }
+  }
+  EXPECT_GE(runs, 2);
 }
 
 }  // namespace

@@ -77,13 +77,8 @@ made=$(cd "$work/one" && ls -- *.deb *.tar.gz | xargs)
 [ "$made" = "$(basename "$tgz") $(basename "$deb")" ] ||
   fail "cpack made '$made', expected $(basename "$deb") and $(basename "$tgz")"
 
-examples="examples/dosbox/WILDCAT.BAT
-examples/dosbox/dobbs.bat
-examples/dosbox/run.sh
-examples/fdml/dobbs1.bat
-examples/fdnc/dobbs.bat
-examples/fdsw/dobbs.bat
-examples/im/dobbs.bat"
+# Every file under examples/, as the install takes them.
+examples=$(cd "$source" && find examples -type f | LC_ALL=C sort)
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }')
 expected="./usr/bin/ziri
 ./usr/share/doc/ziri/changelog.gz
@@ -188,8 +183,8 @@ for section in .symtab .comment; do
   fi
 done
 docs=$root/usr/share/doc/ziri
-gzip -dc "$root/usr/share/man/man1/ziri.1.gz" | cmp -s - "$source/man/ziri.1" ||
-  fail "the packaged man page is not man/ziri.1"
+gzip -dc "$root/usr/share/man/man1/ziri.1.gz" | cmp -s - "$build/ziri.1" ||
+  fail "the packaged man page is not the build's ziri.1"
 gzip -dc "$docs/changelog.gz" | cmp -s - "$source/packaging/changelog" ||
   fail "the packaged changelog is not packaging/changelog"
 while read -r example; do
@@ -209,8 +204,10 @@ said=${said%%$'\n'*}  # The first line; the copyright follows.
 # a License paragraph; the Expat text is LICENSE's. A static build's header
 # comment names the C library and the C++ runtime that the binary holds,
 # whose licences are given; a dynamic one has neither.
+upstream=$(sed -n 's/^set(ziri_upstream_contact "\(.*\)")$/\1/p' \
+  "$source/packaging/debian.cmake")
 python3 - "$docs/copyright" "$source/LICENSE" "$linking" \
-  "$(cached ZIRI_MAINTAINER)" <<'EOF' || fail "copyright file: see above"
+  "$upstream" <<'EOF' || fail "copyright file: see above"
 import re
 import sys
 

@@ -25,12 +25,23 @@ def step_descriptions():
 STEPS = step_descriptions()
 
 
+def log_report(error, location):
+    """Appends "ERROR LOCATION" to the file ZIRI_TEST_REPORTS names, for
+    the check that LOCATIONS lists every error number a step gives."""
+    path = os.environ.get("ZIRI_TEST_REPORTS")
+    if path:
+        with open(path, "ab") as f:
+            f.write(error + b" " + location + b"\n")
+
+
 def split_report(err):
     """(the error report, the line after it or None); the whole of `err`
     and None where it holds no report."""
     m = REPORT.match(err or b"")
     if not m:
         return err, None
+    if m.group(2):
+        log_report(m.group(1), m.group(2))
     return err[:m.end()], err[m.end():]
 
 

@@ -25,7 +25,7 @@ import time
 from emulation import take_emulator
 
 MESSAGE = b"No valid mailer specified"
-KEYWORD = b"ziri: unknown mailer keyword 'NOPE' (IM, FDNC, FDSW or FDML)"
+KEYWORD_LINE = re.compile(rb"\n  KEYWORD   (.*), in any letter case\n")
 HINT = b"Try 'ziri --help'."
 TYPED = b"typed\n"  # A whole line, so that it is pending in canonical mode.
 
@@ -133,17 +133,27 @@ def run_in_background(ziri):
     return status, screen
 
 
+def unknown_keyword_line(ziri):
+    """The line about NOPE, with the keywords as the usage text lists them
+    (the command-line test checks that list against the profile table)."""
+    usage = subprocess.run([ziri, "--help"], capture_output=True,
+                           check=True).stdout
+    keywords = KEYWORD_LINE.search(usage).group(1)
+    return b"ziri: unknown mailer keyword 'NOPE' (" + keywords + b")"
+
+
 def main():
     emulator, args = take_emulator(sys.argv[1:])
     ziri = emulator + args[:1]
     failures = []
+    keyword = unknown_keyword_line(ziri)
 
     status, out, screen, elapsed, _ = run(ziri)
     if status != 2:
         failures.append(f"unknown keyword: status {status}, expected 2")
     # The terminal shows each newline as CR LF.
     if screen != b"\a" + b"".join(line + b"\r\n"
-                                  for line in (MESSAGE, KEYWORD, HINT)):
+                                  for line in (MESSAGE, keyword, HINT)):
         failures.append(f"unknown keyword: screen {screen!r}")
     # Eight ticks of 18.2 Hz are 0.44 s; a slow machine may take longer to
     # start, but not a second more.
@@ -155,7 +165,7 @@ def main():
     status, out, screen, elapsed, pending = run(ziri, interrupt=True)
     if status != 130:
         failures.append(f"Ctrl+C during the beep: status {status}, expected 130")
-    if (MESSAGE in screen or KEYWORD in screen or HINT in screen
+    if (MESSAGE in screen or keyword in screen or HINT in screen
             or not screen.startswith(b"\a")):
         failures.append(f"Ctrl+C during the beep: screen {screen!r}")
     if pending:

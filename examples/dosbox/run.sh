@@ -53,6 +53,17 @@ fi
 case $ziri in
   */*) ziri=$(cd "$(dirname "$ziri")" && pwd)/$(basename "$ziri") ;;
 esac
+# A directory that is missing is named before anything else is done.
+missing_directory() {  # WHAT DIRECTORY
+  echo "run.sh: $1 $2 is missing (or no directory)" >&2
+  exit 2
+}
+if [ $# -gt 0 ] && [ ! -d "$1" ]; then
+  missing_directory "the board's directory" "$1"
+fi
+if [ -n "${HANDOFF_DIR:-}" ] && [ ! -d "$HANDOFF_DIR" ]; then
+  missing_directory HANDOFF_DIR "$HANDOFF_DIR"
+fi
 if [ $# -gt 0 ]; then
   bbs=$(cd "$1" && pwd)
 else

@@ -48,6 +48,9 @@ from .system import ENV
 SKIP = 77
 OTHER = 60001  # Another user: a plain numeric id, no account made.
 OTHER2 = 60002  # A third user, for rows with two other users.
+# Who runs the rows: root, or the ordinary user the suite runs as, whose
+# files the rows that need no one else make.
+RUNNER = os.geteuid()
 # The id the kernel shows for an owner it cannot map: nobody. Only the rows
 # of the overflow-id rule use it.
 NOBODY = 65534

@@ -8,7 +8,7 @@ import os
 
 from .fixtures import (Dir, File, Holds, LinkChain, LinksTo, Lists, NoHidden,
                        HardLink, Symlink)
-from .harness import OTHER, Row
+from .harness import OTHER, RUNNER, Row
 from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, HANDOFF,
                       IM, NOTES, cause_line,
                       OLD, OTHERS_LINK, SHARE, SHARE_IM, VICTIM, VICTIM_DIR,
@@ -142,7 +142,7 @@ ROWS = [
           ("another user's batch in that user's directory", "pub/ZIRI.BAT",
            OTHER, [Dir("pub", uid=OTHER),
                    File("pub/ZIRI.BAT", OLD, uid=OTHER)]),
-          ("root's file in root's directory", "victim/some.conf", 0,
+          ("root's file in root's directory", "victim/some.conf", RUNNER,
            VICTIM_DIR)]],
     Row("a directory root made in the sysop's directory",
         SYSOPS_BBS + [Dir("bbs/out")], ["../bbs/out", "IM", "3"], 0, b"",

@@ -70,12 +70,13 @@ records_source_paths() {
     "$flags" != *"-fdebug-prefix-map=$source="* ]]
 }
 
-# Where a build of the sources at $1 goes: at the same place inside them as
-# the first build inside its sources (obj-ARCH, as debhelper puts it, or
-# build/PRESET), else in $2.
+# Where a build of the sources at $1 goes: inside them where the first build
+# is inside its sources (obj-ARCH, as debhelper puts it, or build/PRESET),
+# but under another name, which must change nothing in the packages; else
+# in $2.
 build_dir_for() {
   case $build/ in
-    "$source"/*) echo "$1/${build#"$source"/}" ;;
+    "$source"/*) echo "$1/${build#"$source"/}-renamed" ;;
     *) echo "$2" ;;
   esac
 }

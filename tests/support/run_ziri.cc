@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "tests/support/report_log.h"
+
 namespace ziri::testing {
 
 ZiriRun RunProgram(const std::string& program,
@@ -88,6 +90,7 @@ ZiriRun RunProgram(const std::string& program,
   }
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
                                       : 128 + WTERMSIG(wait_status);
+  LogReports(run.err);
   return run;
 }
 
