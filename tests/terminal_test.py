@@ -135,8 +135,9 @@ def run_in_background(ziri):
 
 def unknown_keyword_line(ziri):
     """The line about NOPE, with the keywords as the usage text lists them
-    (the command-line test checks that list against the profile table)."""
-    usage = subprocess.run([ziri, "--help"], capture_output=True,
+    (the command-line test checks that list against the profile table);
+    `ziri` is the command, an emulator's words first."""
+    usage = subprocess.run([*ziri, "--help"], capture_output=True,
                            check=True).stdout
     keywords = KEYWORD_LINE.search(usage).group(1)
     return b"ziri: unknown mailer keyword 'NOPE' (" + keywords + b")"
