@@ -256,6 +256,8 @@ TEST_F(WalkDosNameTest, ALinkSwappedForAFileBeforeItsReopenHasChanged) {
 
 TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
+  // Its owner may look names up where the link is.
+  chmod(dir_.path().c_str(), 0755);
   ScopedWorkingDirectory cwd(dir_.path());
   mkdir((dir_ / "d").c_str(), 0755);
   symlink("d", (dir_ / "OTHERS").c_str());

@@ -142,6 +142,13 @@ unsigned IdentityMode(const Found& found) {
          (classes.other_rights & named);
 }
 
+// Whether `uid` may look names up in the directory, in every membership.
+bool MaySearch(unsigned uid, const Found& found, const HostFacts& facts) {
+  Others user;
+  user.AddUser(uid, facts);
+  return user.AllMay(DirectoryOf(found), kMaySearch, facts);
+}
+
 Judgement Give(Verdict verdict) {
   Judgement judged;
   judged.verdict = verdict;
@@ -258,6 +265,11 @@ LinkVerdict JudgeLink(const Found& found, const HostFacts& facts) {
   if (!TrustsSpelling(link, directory, facts)) {
     return RefuseLink(Refusal::kOthersLink);
   }
+  // Behind another user's link, what that user could not look up tells
+  // them nothing: the same refusal as for a name that is not there.
+  if (link_owner && !MaySearch(*link_owner, found, facts)) {
+    return RefuseLink(Refusal::kOthersLink);
+  }
   // Whoever could have put the link where it is chose what it leads to;
   // its second names add no one (anyone who may add entries may link it).
   Others placers = Steerers(found, facts, false);
@@ -278,7 +290,7 @@ LinkVerdict JudgeLink(const Found& found, const HostFacts& facts) {
   }
   // Another user's link is followed only where no one else could have put
   // it, and nothing can belong to two other users.
-  if (!placers.AtMost(owner, facts) ||
+  if (!placers.AtMost(owner, facts) || !MaySearch(owner, found, facts) ||
       (link_owner && !IsOwnedBy(owner, *link_owner, facts))) {
     return RefuseLink(Refusal::kOthersLink);
   }
