@@ -65,7 +65,7 @@ bool IsRunnersOwn(const Thing& directory, unsigned runner) {
 bool Steered(const Person& person, const Ending& ending, unsigned runner) {
   for (const Hop& hop : ending.hops) {
     if (hop.holder == nullptr) continue;
-    if (hop.link && Owns(person, *hop.thing) && person.untrusted) return true;
+    if (hop.link && Owns(person, *hop.thing) && person.outsider) return true;
     if (CouldPlace(person, *hop.holder, *hop.thing, runner)) return true;
   }
   return false;
