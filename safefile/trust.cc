@@ -193,7 +193,13 @@ Judgement JudgeWriteHere(const Found& found, const Others& steerers,
   if (!steerers.empty()) placers.Add(steerers);
   const host::FileInfo& entry = *found.entry;
   if (entry.is_directory) return Refuse(Refusal::kIsDirectory);
-  if ((entry.mode & kAnyWrite) == 0) return Refuse(Refusal::kReadOnly);
+  // A read-only batch is kept where it says something: ours, or the
+  // directory owner's. Another user's plain file is replaced as any other.
+  if ((entry.mode & kAnyWrite) == 0 &&
+      (!entry.is_regular || !IsForeign(entry.uid, facts) ||
+       IsDirectoryOwners(entry, directory, facts))) {
+    return Refuse(Refusal::kReadOnly);
+  }
   if (!entry.is_regular) {
     if (!TrustsSpelling(entry, directory, facts)) {
       return Refuse(Refusal::kOthersNode);
@@ -289,9 +295,16 @@ LinkVerdict JudgeLink(const Found& found, const HostFacts& facts) {
     owner = directory.uid;
   }
   // Another user's link is followed only where no one else could have put
-  // it, and nothing can belong to two other users.
-  if (!placers.AtMost(owner, facts) || !MaySearch(owner, found, facts) ||
-      (link_owner && !IsOwnedBy(owner, *link_owner, facts))) {
+  // it: where others than the directory's owner may add entries, anyone of
+  // them may have moved it in. Nothing can belong to two other users.
+  if (!MaySearch(owner, found, facts)) return RefuseLink(Refusal::kOthersLink);
+  if (!placers.AtMost(owner, facts)) {
+    const bool moved = !placers.AtMost(directory.uid, facts) &&
+                       owner != facts.overflow_uid &&
+                       directory.uid != facts.overflow_uid;
+    return RefuseLink(moved ? Refusal::kMovedHere : Refusal::kOthersLink);
+  }
+  if (link_owner && !IsOwnedBy(owner, *link_owner, facts)) {
     return RefuseLink(Refusal::kOthersLink);
   }
   return FollowBinding(owner);

@@ -68,7 +68,7 @@ const std::vector<TriedRow>& TriedRows() {
        {Dir(kRootId, kTeamGroup, 0775)},
        SymLink(kUserA, "x", 2),
        Verdict::kRefuse,
-       Refusal::kOthersLink},
+       Refusal::kMovedHere},
       // Behind zatk's link, root's 0700 directory is one he cannot search:
       // whether it holds a link back into his tree is not told.
       {"zatk's link into root's 0700 directory, which links back to his file",
