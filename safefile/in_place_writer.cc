@@ -26,7 +26,9 @@ Failure InPlaceWriter::Open(const WalkedName& target) {
 
 Failure InPlaceWriter::OpenNew(const WalkedName& target,
                                unsigned forbidden_mode) {
-  int err = host::CreateExclusive(target.dirfd(), target.name, 0666, &fd_);
+  // Made with no bit it must not have: no one else may open it meanwhile.
+  int err = host::CreateExclusive(target.dirfd(), target.name,
+                                  0666 & ~forbidden_mode, &fd_);
   if (err == EEXIST) return Failure::Of(Refusal::kChanged);
   if (err != 0) return Failure::OfErrno(err, Call::kCreate);
   // The mode of any new batch: the umask's, with the owner write bit.

@@ -237,7 +237,9 @@ inline Failure Walker::Match(std::string_view component, bool last,
       return FailWithErrno(status);
     }
     std::vector<std::string> matches;
-    if (found->info.uid != host::EffectiveUserId() &&
+    if (trust::IsForeign(found->info.uid,
+                         HostFactsFor(found->info.uid, 0,
+                                      walked_->link_owner.value_or(0))) &&
         DirectoryStatus(*walked_, &parent) == 0 &&
         !trust::TrustsSpelling(found->info, *parent,
                                FactsFor(found->info, *parent)) &&

@@ -241,10 +241,6 @@ Judgement JudgeWriteHere(const Found& found, const Others& steerers,
 
 }  // namespace
 
-bool IsForeign(unsigned uid, const HostFacts& facts) {
-  return !IsTrusted(uid, facts);
-}
-
 bool IsOpenToOthers(const host::FileInfo& directory, const HostFacts& facts) {
   return !Adders({directory, nullptr}, facts).empty();
 }
