@@ -20,9 +20,12 @@ bool IsTheOneJudged(const WalkedName& target, int fd,
                     const host::FileInfo& opened) {
   if (host::SameFile(opened, target.entry)) return true;
   if (!target.entry.is_regular || !host::IsOnOverlay(fd)) return false;
-  const trust::Found copied{.entry = &opened,
-                            .directory = &target.directory_info,
-                            .link_owner = target.link_owner};
+  HandedPath handed;
+  const trust::Found copied{
+      .entry = &opened,
+      .directory = &target.directory_info,
+      .link_owner = target.link_owner,
+      .path = PathOf(target, target.directory_info, &handed)};
   return trust::AllowsInPlace(
       trust::JudgeWrite(copied,
                         HostFactsFor(opened.uid, target.directory_info.uid,

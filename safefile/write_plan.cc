@@ -11,11 +11,17 @@
 namespace ziri {
 namespace {
 
-trust::Found FoundOf(const WalkedName& target) {
-  return {
+// What the walk found, the path to its directory included once its status
+// is known.
+trust::Found FoundOf(const WalkedName& target, HandedPath* handed) {
+  trust::Found found{
       .entry = target.exists ? &target.entry : nullptr,
       .directory = target.directory_known ? &target.directory_info : nullptr,
       .link_owner = target.link_owner};
+  if (found.directory != nullptr) {
+    found.path = PathOf(target, *found.directory, handed);
+  }
+  return found;
 }
 
 const trust::HostFacts& FactsFor(const WalkedName& target) {
@@ -33,14 +39,15 @@ Failure Refused(const trust::Judgement& judged) {
 }  // namespace
 
 Failure JudgeRead(WalkedName& target) {
-  trust::Found found = FoundOf(target);
+  HandedPath handed;
+  trust::Found found = FoundOf(target, &handed);
   trust::Judgement judged = trust::JudgeRead(found, FactsFor(target));
   if (judged.verdict == trust::Verdict::kAskDirectory) {
     const host::FileInfo* directory = nullptr;
     if (int err = DirectoryStatus(target, &directory); err != 0) {
       return Failure::OfErrno(err, Call::kRead);
     }
-    found.directory = directory;
+    found = FoundOf(target, &handed);
     judged = trust::JudgeRead(found, FactsFor(target));
   }
   switch (judged.verdict) {
@@ -58,8 +65,9 @@ Failure PlanWrite(WalkedName& target, WritePlan* planned) {
   if (int err = DirectoryStatus(target, &directory_info); err != 0) {
     return Failure::OfErrno(err, Call::kRead);
   }
+  HandedPath handed;
   const trust::Judgement judged =
-      trust::JudgeWrite(FoundOf(target), FactsFor(target));
+      trust::JudgeWrite(FoundOf(target, &handed), FactsFor(target));
   WritePlan& plan = *planned;
   plan = WritePlan{};
   plan.in_place_allowed = trust::AllowsInPlace(judged.verdict);

@@ -3,9 +3,9 @@
 """Whom to believe, as an attacker on the same machine would try it: root
 runs; OTHER (zatk) prepared the directory; OTHER2 (zvic) is a third user;
 nobody, the overflow id, only where that rule is tested."""
-from .fixtures import (AsUser, Dir, FifoWithReader, File, Holds, LinksTo,
-                       Lists, Locked, NoHidden, OwnUserNamespace, PlantedName,
-                       Renamed, Symlink)
+from .fixtures import (AsUser, Dir, FifoWithReader, File, HardLink, Holds,
+                       LinksTo, Lists, Locked, NoHidden, OwnUserNamespace,
+                       PlantedName, Renamed, Symlink)
 from .harness import NOBODY, OTHER, OTHER2, Row
 from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_HANDOFF, DENIED_AT_OPEN,
                       HAND_OFF, HANDOFF, HANDOFF_OPEN, IM, NEW_BATCH, NOTES, OLD,
@@ -276,4 +276,14 @@ ROWS = [
                             "private/zatk-home"),
                            ("a name that is not there",
                             "private/no-such-name")]],
+    # A directory on the way is judged too: in a root:zatk 0775 board
+    # directory anyone of the group may swap its node directories.
+    Row("root's node1 in a root:zatk 0775 board directory, holding a batch "
+        "with a second name DOOR.BAT: the batch is made new",
+        HAND_OFF + [Dir("bbs", 0o775, gid=OTHER), Dir("bbs/node1"),
+                    File("bbs/node1/DOOR.BAT", OLD),
+                    HardLink("bbs/node1/ZIRI.BAT", "bbs/node1/DOOR.BAT")],
+        ["../bbs/node1", "IM", "3"], 0, other_names_warning("ZIRI.BAT"),
+        [Holds("bbs/node1/DOOR.BAT", OLD), Holds("bbs/node1/ZIRI.BAT", BATCH),
+         NoHidden()]),
 ]

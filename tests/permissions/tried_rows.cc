@@ -69,6 +69,14 @@ const std::vector<TriedRow>& TriedRows() {
        SymLink(kUserA, "x", 2),
        Verdict::kRefuse,
        Refusal::kMovedHere},
+      {"root's node1 in a root:zbbs 0775 board directory: its batch with a "
+       "second name is made new",
+       kRootId,
+       kWrite,
+       {Dir(kRootId, kRootId, 0755), Dir(kRootId, kTeamGroup, 0775),
+        Dir(kRootId, kRootId, 0755)},
+       Plain(kRootId, kRootId, 0644, 2),
+       Verdict::kReplaceTakingNothing},
       // Behind zatk's link, root's 0700 directory is one he cannot search:
       // whether it holds a link back into his tree is not told.
       {"zatk's link into root's 0700 directory, which links back to his file",
