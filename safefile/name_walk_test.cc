@@ -254,6 +254,48 @@ TEST_F(WalkDosNameTest, ALinkSwappedForAFileBeforeItsReopenHasChanged) {
             "check and the open\n");
 }
 
+// The trust rule is handed the directories on the way where someone else
+// could have put what is below them, and no others.
+TEST_F(WalkDosNameTest, HandsTheDirectoriesOthersCouldHaveSteered) {
+  ScopedWorkingDirectory cwd(dir_.path());
+  for (const char* made :
+       {"board", "board/node", "board/node/sub", "root", "root/node"}) {
+    mkdir((dir_ / made).c_str(), 0755);
+  }
+  chmod((dir_ / "board").c_str(), 0777);
+  struct {
+    std::string_view name;
+    std::vector<trust::Reached> path;  // Empty: none handed.
+  } const cases[] = {
+      {"ROOT\\NODE\\ZIRI.BAT", {}},
+      {"BOARD\\ZIRI.BAT", {}},
+      {"BOARD\\NODE\\ZIRI.BAT",
+       {trust::Reached::kStart, trust::Reached::kEntry}},
+      {"BOARD\\NODE\\SUB\\ZIRI.BAT",
+       {trust::Reached::kStart, trust::Reached::kEntry,
+        trust::Reached::kEntry}},
+      {"BOARD\\NODE\\..\\NODE\\ZIRI.BAT",
+       {trust::Reached::kStart, trust::Reached::kEntry, trust::Reached::kParent,
+        trust::Reached::kEntry}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkedName walked;
+    ASSERT_EQ(Walk(c.name, &walked), std::nullopt);
+    const host::FileInfo* directory = nullptr;
+    ASSERT_EQ(DirectoryStatus(walked, &directory), 0);
+    HandedPath handed;
+    const std::span<const trust::PathStep> path =
+        PathOf(walked, *directory, &handed);
+    std::vector<trust::Reached> reached;
+    for (const trust::PathStep& step : path) reached.push_back(step.reached);
+    EXPECT_EQ(reached, c.path);
+    if (!path.empty()) {
+      EXPECT_EQ(path.front().status->mode & 07777, 0777u);
+    }
+  }
+}
+
 TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
   // Its owner may look names up where the link is.
