@@ -276,6 +276,11 @@ TEST(JudgeWriteTest, TheBatchTakesWhatItsOldFileMayLendAndNoMore) {
        Refusal::kIsDirectory},
       {"a read-only batch", File(kRoot, 0444), Dir(kRoot, 0755),
        Verdict::kRefuse, Refusal::kReadOnly},
+      {"the directory owner's read-only batch", File(kZvic, 0444),
+       Dir(kZvic, 0755), Verdict::kRefuse, Refusal::kReadOnly},
+      {"zatk's read-only batch in a 1777 directory is replaced as any other",
+       File(kZatk, 0444), Dir(kRoot, 01777), Verdict::kReplaceTakingNothing,
+       kNoRefusal, std::nullopt, RunBy(kRoot), 0, 022},
       // FIFOs and devices.
       {"root's FIFO in root's 0755 directory", Fifo(kRoot, 0600),
        Dir(kRoot, 0755), Verdict::kOpenNode},
