@@ -286,4 +286,11 @@ ROWS = [
         ["../bbs/node1", "IM", "3"], 0, other_names_warning("ZIRI.BAT"),
         [Holds("bbs/node1/DOOR.BAT", OLD), Holds("bbs/node1/ZIRI.BAT", BATCH),
          NoHidden()]),
+    Row("root's dobbs.bat, a link to root's 0600 file in root's node1 of a "
+        "root:zatk 0775 board directory: not read",
+        [Dir("work"), Dir("out"), Dir("bbs", 0o775, gid=OTHER),
+         Dir("bbs/node1"), File("bbs/node1/node.cfg", SECRET, 0o600),
+         Symlink("work/dobbs.bat", "bbs/node1/node.cfg", relative=True)],
+        IM, 75, DENIED_AT_HANDOFF, NO_SECRET,
+        cause=cause_line(HANDOFF_OPEN, "../bbs/node1/node.cfg", MOVED_HERE)),
 ]
