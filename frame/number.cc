@@ -107,6 +107,13 @@ int Number::CompareWith(std::int64_t whole) const {
   // The same sign: the magnitudes decide, the order turned for a minus.
   const int sign = negative_ ? -1 : 1;
   if (saturated_) return sign;  // 2^127 is above every 64-bit whole.
+  // A whole number below 10^18 (as a connect rate is): compared as it is.
+  if (exponent_ >= 0 && exponent_ < 18 &&
+      digits_ < kPowersOfTen[18 - exponent_]) {
+    const std::uint64_t mine = digits_ * kPowersOfTen[exponent_];
+    if (mine == magnitude) return 0;
+    return mine > magnitude ? sign : -sign;
+  }
   // digits_ * 10^exponent_ lies in [10^(position-1), 10^position).
   const int count = DigitCount(digits_);
   const long position = count + static_cast<long>(exponent_);

@@ -683,10 +683,11 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
        Report(75, 602,
               kBatchStep + " (SHARED/ZIRI.BAT): a file others may have moved "
                            "here")},
-      // Not sticky, but another user's link may only lead to what that
-      // user owns: the victim's directory is ours.
+      // Not sticky, but anyone may have moved another user's link in.
       {"OPEN/ZIRI.BAT", 60001,
-       Report(75, 602, kBatchStep + " (OPEN/ZIRI.BAT): another user's link")},
+       Report(75, 602,
+              kBatchStep + " (OPEN/ZIRI.BAT): a file others may have moved "
+                           "here")},
       // Where anyone may rename entries, anyone may have moved our own link
       // onto the name.
       {"OPEN/ZIRI.BAT", 0,

@@ -25,9 +25,7 @@ void ReadOverflowIds() {
   g_overflow_read = true;
 }
 
-bool IsSomeoneElse(unsigned uid) {
-  return uid != 0 && uid != g_facts.effective_uid;
-}
+bool IsSomeoneElse(unsigned uid) { return trust::IsForeign(uid, g_facts); }
 
 }  // namespace
 

@@ -29,8 +29,10 @@ Failure InPlaceWriter::Open(const WalkedName& target) {
 
 Failure InPlaceWriter::OpenNew(const WalkedName& target,
                                unsigned forbidden_mode) {
+  // Made with no bit it must not have: no one else may open it meanwhile.
   int fd = -1;
-  int err = host::CreateExclusive(target.dirfd(), target.name, 0666, &fd);
+  int err = host::CreateExclusive(target.dirfd(), target.name,
+                                  0666 & ~forbidden_mode, &fd);
   if (err == EEXIST) return Failure::Of(Refusal::kChanged);
   if (err != 0) return Failure::OfErrno(err, Call::kCreate);
   fd_ = host::UniqueFd(fd);

@@ -21,11 +21,14 @@ bool IsTheOneJudged(const WalkedName& target, int fd,
   if (host::SameFile(opened, target.entry)) return true;
   if (!target.entry.is_regular || !host::IsOnOverlay(fd)) return false;
   // An overlay's copy keeps the extended attributes, the ACL among them.
-  const trust::Found copied{.entry = &opened,
-                            .directory = &target.directory_info,
-                            .link_owner = target.link_owner,
-                            .entry_acl = KnownEntryAcl(target),
-                            .directory_acl = KnownDirectoryAcl(target)};
+  HandedPath handed;
+  const trust::Found copied{
+      .entry = &opened,
+      .directory = &target.directory_info,
+      .link_owner = target.link_owner,
+      .entry_acl = KnownEntryAcl(target),
+      .directory_acl = KnownDirectoryAcl(target),
+      .path = PathOf(target, target.directory_info, &handed)};
   return trust::AllowsInPlace(
       trust::JudgeWrite(copied,
                         HostFactsFor(opened.uid, target.directory_info.uid,

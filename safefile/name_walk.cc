@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <forward_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -102,7 +103,9 @@ class Walker {
   int TakeMatch(const std::vector<std::string>& matches, bool last,
                 Found* found);
   Failure FollowLink(Found* found, bool last);
-  void Enter(host::UniqueFd fd, const Found* found);
+  Failure Enter(host::UniqueFd fd, const Found* found);
+  void AddStep(const host::FileInfo& info, trust::Reached reached);
+  int PutDirectoryOnPath(bool* on_path);
   Failure EnterRoot();
   void AppendPath(std::string_view piece);
   Failure EndAtDirectory();
@@ -266,7 +269,9 @@ inline Failure Walker::Match(std::string_view component, bool last,
       return FailWithErrno(status);
     }
     std::vector<std::string> matches;
-    if (found->info.uid != host::EffectiveUserId() &&
+    if (trust::IsForeign(found->info.uid,
+                         HostFactsFor(found->info.uid, 0,
+                                      walked_->link_owner.value_or(0))) &&
         DirectoryStatus(*walked_, &parent) == 0 &&
         !trust::TrustsSpelling(found->info, *parent,
                                FactsFor(found->info, *parent)) &&
@@ -362,13 +367,17 @@ Failure Walker::FollowLink(Found* found, bool last) {
   if (int err = DirectoryStatus(*walked_, &parent); err != 0) {
     return FailWithErrno(err);
   }
+  HandedPath handed;
   const trust::LinkVerdict verdict =
       trust::JudgeLink({.entry = &link,
                         .directory = parent,
                         .link_owner = walked_->link_owner,
-                        .directory_acl = DirectoryAclToJudge(*walked_)},
+                        .directory_acl = DirectoryAclToJudge(*walked_),
+                        .path = PathOf(*walked_, *parent, &handed)},
                        FactsFor(link, *parent));
   if (verdict.refusal != Refusal::kNone) return Refuse(verdict.refusal);
+  // A link followed is one no one else could have put there, or the walk
+  // is bound to its owner from here: what it leads to is judged by that.
   walked_->link_owner = verdict.link_owner;
   if (++hops_ > kMaxLinkHops) return FailWithErrno(ELOOP);
   std::string& target = link_texts_.emplace_front();
@@ -390,16 +399,56 @@ Failure Walker::EnterRoot() {
       err != 0) {
     return FailWithErrno(err);
   }
-  Enter(host::UniqueFd(fd), nullptr);
+  if (Failure failure = Enter(host::UniqueFd(fd), nullptr)) return failure;
+  walked_->reached = trust::Reached::kRoot;
   walked_->path.assign(1, '/');
   return {};
 }
 
-void Walker::Enter(host::UniqueFd fd, const Found* found) {
-  walked_->directory = std::move(fd);
-  walked_->directory_known = found != nullptr && found->has_info;
-  walked_->directory_acl_known = false;
-  if (walked_->directory_known) walked_->directory_info = found->info;
+void Walker::AddStep(const host::FileInfo& info, trust::Reached reached) {
+  WalkedName& walked = *walked_;
+  if (walked.step_count == kMaxWalkedSteps) {
+    walked.steps_overflowed = true;
+    return;
+  }
+  walked.steps[walked.step_count++] = {info.mode, info.uid, info.gid, reached};
+}
+
+// Puts the held directory on the path where who may add entries to it, or
+// who could have put it there, counts: what is entered from it is judged by
+// that. Returns 0 or the errno.
+int Walker::PutDirectoryOnPath(bool* on_path) {
+  WalkedName& walked = *walked_;
+  *on_path = false;
+  if (walked.directory.get() < 0) return 0;  // Where the walk began.
+  const host::FileInfo* info = nullptr;
+  if (int err = DirectoryStatus(walked, &info); err != 0) return err;
+  if (walked.reached != trust::Reached::kEntry &&
+      !trust::IsOpenToOthers(*info, HostFactsFor(info->uid, 0, 0))) {
+    return 0;  // No one else could have put anything below it.
+  }
+  AddStep(*info, walked.reached);
+  *on_path = true;
+  return 0;
+}
+
+// Holds `fd`: an entry `found` of the held directory, or (none) its ".."
+// or "/", whose status is not taken.
+Failure Walker::Enter(host::UniqueFd fd, const Found* found) {
+  WalkedName& walked = *walked_;
+  // Leaving a directory for one below it, or above it.
+  bool on_path = false;
+  if (int err = PutDirectoryOnPath(&on_path); err != 0) {
+    return FailWithErrno(err);
+  }
+  walked.reached = !on_path           ? trust::Reached::kStart
+                   : found != nullptr ? trust::Reached::kEntry
+                                      : trust::Reached::kParent;
+  walked.directory = std::move(fd);
+  walked.directory_known = found != nullptr && found->has_info;
+  walked.directory_acl_known = false;
+  if (walked.directory_known) walked.directory_info = found->info;
+  return {};
 }
 
 // Adds `piece` to the resolved path, which only messages show: it stops
@@ -456,7 +505,9 @@ Failure Walker::Run(std::string_view name, bool literal) {
           err != 0) {
         return FailWithErrno(err);
       }
-      Enter(host::UniqueFd(fd), nullptr);
+      if (Failure failure = Enter(host::UniqueFd(fd), nullptr)) {
+        return failure;
+      }
       AppendPath("..");
       if (last) return EndAtDirectory();
       continue;
@@ -497,7 +548,7 @@ Failure Walker::Run(std::string_view name, bool literal) {
     if (found.has_info && !found.info.is_directory) {
       return FailWithErrno(ENOTDIR);
     }
-    Enter(std::move(found.fd), &found);
+    if (Failure failure = Enter(std::move(found.fd), &found)) return failure;
   }
   return EndAtDirectory();
 }
@@ -560,6 +611,36 @@ const host::AccessAcl* DirectoryAcl(WalkedName& walked) {
     walked.directory_acl_known = true;
   }
   return walked.directory_acl;
+}
+
+std::span<const trust::PathStep> PathOf(const WalkedName& walked,
+                                        const host::FileInfo& directory,
+                                        HandedPath* handed) {
+  if (walked.step_count == 0 && !walked.steps_overflowed) return {};
+  std::size_t count = 0;
+  auto add = [handed, &count](const host::FileInfo& info, trust::Reached how) {
+    host::FileInfo* made = std::construct_at(&handed->infos[count], info);
+    std::construct_at(&handed->steps[count],
+                      trust::PathStep{made, nullptr, how});
+    ++count;
+  };
+  if (walked.steps_overflowed) {
+    // Too deep to tell who steered it: anyone may have.
+    add({.is_directory = true, .mode = 0777}, trust::Reached::kStart);
+    add(directory, trust::Reached::kEntry);
+    return {handed->steps, count};
+  }
+  for (int i = 0; i < walked.step_count; ++i) {
+    const WalkedStep& step = walked.steps[i];
+    add({.is_directory = true,
+         .mode = step.mode,
+         .uid = step.uid,
+         .gid = step.gid,
+         .links = 2},
+        step.reached);
+  }
+  add(directory, walked.reached);
+  return {handed->steps, count};
 }
 
 Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,

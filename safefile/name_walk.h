@@ -8,15 +8,29 @@
 #ifndef ZIRI_SAFEFILE_NAME_WALK_H_
 #define ZIRI_SAFEFILE_NAME_WALK_H_
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/fs.h"
 #include "safefile/failure.h"
+#include "safefile/trust.h"
 
 namespace ziri {
+
+// A directory or link on the way to where a walk ended, as the trust rule
+// takes it.
+struct WalkedStep {
+  unsigned mode;
+  unsigned uid;
+  unsigned gid;
+  trust::Reached reached;
+};
+inline constexpr int kMaxWalkedSteps = 6;
 
 // Where a walk ended: the directory that holds (or is to hold) the final
 // entry, and that entry.
@@ -50,6 +64,14 @@ struct WalkedName {
   bool directory_acl_known = false;
   const host::AccessAcl* entry_acl = nullptr;
   const host::AccessAcl* directory_acl = nullptr;
+  // The directories on the way to `directory` where someone else could
+  // have put what is below them, from the first one whose status the walk
+  // took and that counts; how `directory` was reached; and whether there
+  // were more than there is room for (then anyone may have steered it).
+  std::array<WalkedStep, kMaxWalkedSteps> steps;
+  std::uint8_t step_count = 0;
+  trust::Reached reached = trust::Reached::kStart;
+  bool steps_overflowed = false;
 
   int dirfd() const { return directory.AsDirectory(); }
 };
@@ -117,6 +139,24 @@ inline const host::AccessAcl* DirectoryAclToJudge(WalkedName& walked) {
   return (walked.directory_info.mode & kGroupWrite) ? DirectoryAcl(walked)
                                                     : KnownDirectoryAcl(walked);
 }
+// Room for the path handed to the trust rule, set only as far as PathOf
+// hands it.
+struct HandedPath {
+  HandedPath() {}
+  union {
+    host::FileInfo infos[kMaxWalkedSteps + 2];
+  };
+  union {
+    trust::PathStep steps[kMaxWalkedSteps + 2];
+  };
+};
+
+// The path from where the walk began to `directory` (its status), as the
+// trust rule takes it, built in `handed`; empty where nothing above
+// `directory` counts.
+std::span<const trust::PathStep> PathOf(const WalkedName& walked,
+                                        const host::FileInfo& directory,
+                                        HandedPath* handed);
 
 // Walks a name that passed ApplyFileNameRules. "\" and "/" separate
 // components, a leading one means the root, empty components collapse, ".."

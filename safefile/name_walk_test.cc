@@ -296,8 +296,52 @@ TEST_F(WalkDosNameTest, ALinkSwappedForAFileBeforeItsReopenHasChanged) {
             "check and the open\n");
 }
 
+// The trust rule is handed the directories on the way where someone else
+// could have put what is below them, and no others.
+TEST_F(WalkDosNameTest, HandsTheDirectoriesOthersCouldHaveSteered) {
+  ScopedWorkingDirectory cwd(dir_.path());
+  for (const char* made :
+       {"board", "board/node", "board/node/sub", "root", "root/node"}) {
+    mkdir((dir_ / made).c_str(), 0755);
+  }
+  chmod((dir_ / "board").c_str(), 0777);
+  struct {
+    std::string_view name;
+    std::vector<trust::Reached> path;  // Empty: none handed.
+  } const cases[] = {
+      {"ROOT\\NODE\\ZIRI.BAT", {}},
+      {"BOARD\\ZIRI.BAT", {}},
+      {"BOARD\\NODE\\ZIRI.BAT",
+       {trust::Reached::kStart, trust::Reached::kEntry}},
+      {"BOARD\\NODE\\SUB\\ZIRI.BAT",
+       {trust::Reached::kStart, trust::Reached::kEntry,
+        trust::Reached::kEntry}},
+      {"BOARD\\NODE\\..\\NODE\\ZIRI.BAT",
+       {trust::Reached::kStart, trust::Reached::kEntry, trust::Reached::kParent,
+        trust::Reached::kEntry}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkedName walked;
+    ASSERT_EQ(Walk(c.name, &walked), std::nullopt);
+    const host::FileInfo* directory = nullptr;
+    ASSERT_EQ(DirectoryStatus(walked, &directory), 0);
+    HandedPath handed;
+    const std::span<const trust::PathStep> path =
+        PathOf(walked, *directory, &handed);
+    std::vector<trust::Reached> reached;
+    for (const trust::PathStep& step : path) reached.push_back(step.reached);
+    EXPECT_EQ(reached, c.path);
+    if (!path.empty()) {
+      EXPECT_EQ(path.front().status->mode & 07777, 0777u);
+    }
+  }
+}
+
 TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
+  // Its owner may look names up where the link is.
+  chmod(dir_.path().c_str(), 0755);
   ScopedWorkingDirectory cwd(dir_.path());
   mkdir((dir_ / "d").c_str(), 0755);
   symlink("d", (dir_ / "OTHERS").c_str());
@@ -348,8 +392,10 @@ TEST_F(WalkDosNameTest, BehindAnotherUsersLinkNoDirectoryButTheirsIsListed) {
   // 60002's SUB and root's link sub on to a directory of 60001's, and one
   // holding 60001's sub only. A listing there would find root's or
   // 60001's spelling; without one, what the link leads to is 60002's
-  // directory or a missing name, and refused.
+  // directory or a missing name, and refused. The links' directory is one
+  // their owner may search: else each is refused as it stands.
   ScopedWorkingDirectory cwd(dir_.path());
+  chmod(dir_.path().c_str(), 0755);
   mkdir((dir_ / "S").c_str(), 0755);
   chmod((dir_ / "S").c_str(), 01777);
   mkdir((dir_ / "S/SUB").c_str(), 0777);

@@ -142,6 +142,13 @@ unsigned IdentityMode(const Found& found) {
          (classes.other_rights & named);
 }
 
+// Whether `uid` may look names up in the directory, in every membership.
+bool MaySearch(unsigned uid, const Found& found, const HostFacts& facts) {
+  Others user;
+  user.AddUser(uid, facts);
+  return user.AllMay(DirectoryOf(found), kMaySearch, facts);
+}
+
 Judgement Give(Verdict verdict) {
   Judgement judged;
   judged.verdict = verdict;
@@ -186,7 +193,13 @@ Judgement JudgeWriteHere(const Found& found, const Others& steerers,
   if (!steerers.empty()) placers.Add(steerers);
   const host::FileInfo& entry = *found.entry;
   if (entry.is_directory) return Refuse(Refusal::kIsDirectory);
-  if ((entry.mode & kAnyWrite) == 0) return Refuse(Refusal::kReadOnly);
+  // A read-only batch is kept where it says something: ours, or the
+  // directory owner's. Another user's plain file is replaced as any other.
+  if ((entry.mode & kAnyWrite) == 0 &&
+      (!entry.is_regular || !IsForeign(entry.uid, facts) ||
+       IsDirectoryOwners(entry, directory, facts))) {
+    return Refuse(Refusal::kReadOnly);
+  }
   if (!entry.is_regular) {
     if (!TrustsSpelling(entry, directory, facts)) {
       return Refuse(Refusal::kOthersNode);
@@ -228,10 +241,6 @@ Judgement JudgeWriteHere(const Found& found, const Others& steerers,
 
 }  // namespace
 
-bool IsForeign(unsigned uid, const HostFacts& facts) {
-  return !IsTrusted(uid, facts);
-}
-
 bool IsOpenToOthers(const host::FileInfo& directory, const HostFacts& facts) {
   return !Adders({directory, nullptr}, facts).empty();
 }
@@ -258,6 +267,11 @@ LinkVerdict JudgeLink(const Found& found, const HostFacts& facts) {
   if (!TrustsSpelling(link, directory, facts)) {
     return RefuseLink(Refusal::kOthersLink);
   }
+  // Behind another user's link, what that user could not look up tells
+  // them nothing: the same refusal as for a name that is not there.
+  if (link_owner && !MaySearch(*link_owner, found, facts)) {
+    return RefuseLink(Refusal::kOthersLink);
+  }
   // Whoever could have put the link where it is chose what it leads to;
   // its second names add no one (anyone who may add entries may link it).
   Others placers = Steerers(found, facts, false);
@@ -277,9 +291,16 @@ LinkVerdict JudgeLink(const Found& found, const HostFacts& facts) {
     owner = directory.uid;
   }
   // Another user's link is followed only where no one else could have put
-  // it, and nothing can belong to two other users.
-  if (!placers.AtMost(owner, facts) ||
-      (link_owner && !IsOwnedBy(owner, *link_owner, facts))) {
+  // it: where others than the directory's owner may add entries, anyone of
+  // them may have moved it in. Nothing can belong to two other users.
+  if (!MaySearch(owner, found, facts)) return RefuseLink(Refusal::kOthersLink);
+  if (!placers.AtMost(owner, facts)) {
+    const bool moved = !placers.AtMost(directory.uid, facts) &&
+                       owner != facts.overflow_uid &&
+                       directory.uid != facts.overflow_uid;
+    return RefuseLink(moved ? Refusal::kMovedHere : Refusal::kOthersLink);
+  }
+  if (link_owner && !IsOwnedBy(owner, *link_owner, facts)) {
     return RefuseLink(Refusal::kOthersLink);
   }
   return FollowBinding(owner);

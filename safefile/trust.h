@@ -105,7 +105,9 @@ struct Found {
 
 // True when `uid` is neither root nor the effective user (an overflow id
 // always is).
-bool IsForeign(unsigned uid, const HostFacts& facts);
+inline bool IsForeign(unsigned uid, const HostFacts& facts) {
+  return !IsTrusted(uid, facts);
+}
 
 // True for a directory (its ACL unknown) where someone other than root and
 // the effective user may add entries: it owns it, or its group or other may

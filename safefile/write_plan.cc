@@ -12,14 +12,18 @@ namespace ziri {
 namespace {
 
 // What the trust rule takes of the target: the directory's ACL where its
-// group bits let someone write it, the target's once read.
-trust::Found FoundOf(WalkedName& target) {
+// group bits let someone write it, the target's once read, and the path to
+// its directory once its status is known.
+trust::Found FoundOf(WalkedName& target, HandedPath* handed) {
   const bool directory = target.directory_known;
-  return {.entry = target.exists ? &target.entry : nullptr,
-          .directory = directory ? &target.directory_info : nullptr,
-          .link_owner = target.link_owner,
-          .entry_acl = KnownEntryAcl(target),
-          .directory_acl = directory ? DirectoryAclToJudge(target) : nullptr};
+  trust::Found found{
+      .entry = target.exists ? &target.entry : nullptr,
+      .directory = directory ? &target.directory_info : nullptr,
+      .link_owner = target.link_owner,
+      .entry_acl = KnownEntryAcl(target),
+      .directory_acl = directory ? DirectoryAclToJudge(target) : nullptr};
+  if (directory) found.path = PathOf(target, target.directory_info, handed);
+  return found;
 }
 
 const trust::HostFacts& FactsFor(const WalkedName& target) {
@@ -58,8 +62,9 @@ bool RestsOnEntryAcl(const WalkedName& target, const trust::Judgement& judged,
 // The write's verdict, judged again with the target's ACL where it rests
 // on it and there is one.
 trust::Judgement JudgeWriting(WalkedName& target) {
+  HandedPath handed;
   for (;;) {
-    const trust::Found found = FoundOf(target);
+    const trust::Found found = FoundOf(target, &handed);
     const trust::HostFacts& facts = FactsFor(target);
     const trust::Judgement judged = trust::JudgeWrite(found, facts);
     // No ACL: the verdict stands as judged.
@@ -75,9 +80,10 @@ trust::Judgement JudgeWriting(WalkedName& target) {
 Failure JudgeRead(WalkedName& target) {
   // Judged again as the rule asks for the directory, and with the file's
   // ACL where the verdict rests on it and there is one.
+  HandedPath handed;
   trust::Judgement judged;
   for (;;) {
-    const trust::Found found = FoundOf(target);
+    const trust::Found found = FoundOf(target, &handed);
     const trust::HostFacts& facts = FactsFor(target);
     judged = trust::JudgeRead(found, facts);
     if (judged.verdict == trust::Verdict::kAskDirectory &&

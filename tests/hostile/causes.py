@@ -44,7 +44,7 @@ ROWS = [
                          "another user's link")),
     Row("the cause: behind another user's link, root's read-only file",
         HAND_OFF + [Dir("victim"), File("victim/some.conf", VICTIM, 0o444),
-                    Dir("share", 0o777), OTHERS_LINK],
+                    Dir("share", uid=OTHER), OTHERS_LINK],
         SHARE_IM, 75, DENIED_AT_OPEN,
         cause=cause_line(BATCH_OPEN, "../share/ZIRI.BAT",
                          "another user's link")),

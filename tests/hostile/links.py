@@ -56,7 +56,7 @@ ROWS = [
            LinksTo("share/ZIRI.BAT", "mine/some.conf"),
            Lists("share", ["ZIRI.BAT"]), NoHidden()],
           cause=b"ziri: opening the launch batch for writing "
-                b"(../share/ZIRI.BAT): another user's link\n")
+                b"(../share/ZIRI.BAT): a file others may have moved here\n")
       for whose, where, share in SHARES_OF_OTHERS],
     *[Row(f"{whose} link to root's file{where}",
           HAND_OFF + VICTIM_DIR + [share, OTHERS_LINK],

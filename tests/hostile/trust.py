@@ -3,9 +3,9 @@
 """Whom to believe, as an attacker on the same machine would try it: root
 runs; OTHER (zatk) prepared the directory; OTHER2 (zvic) is a third user;
 nobody, the overflow id, only where that rule is tested."""
-from .fixtures import (AsUser, Dir, FifoWithReader, File, Holds, LinksTo,
-                       Lists, Locked, NoHidden, OwnUserNamespace, PlantedName,
-                       Renamed, Symlink)
+from .fixtures import (AsUser, Dir, FifoWithReader, File, HardLink, Holds,
+                       LinksTo, Lists, Locked, NoHidden, OwnUserNamespace,
+                       PlantedName, Renamed, Symlink)
 from .harness import NOBODY, OTHER, OTHER2, Row
 from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_HANDOFF, DENIED_AT_OPEN,
                       HAND_OFF, HANDOFF, HANDOFF_OPEN, IM, NEW_BATCH, NOTES, OLD,
@@ -219,4 +219,78 @@ ROWS = [
         [Holds("pub/some.conf", VICTIM, uid=NOBODY), NoHidden()],
         cause=cause_line(BATCH_OPEN, "../pub/ZIRI.BAT",
                          "another user's link")),
+
+    # Who could have put it there, as the kernel lets them: anyone who may
+    # add entries may have moved a file or link in from anywhere, sticky or
+    # not; a link is followed only where its owner alone could have.
+    Row("zatk's link to his own 0600 file as ZIRI.BAT in a root:zatk 0775 "
+        "spool: anyone of the group may have moved it there",
+        HAND_OFF + [SPOOL, Dir("zhome", 0o700, uid=OTHER),
+                    File("zhome/thesis.txt", VICTIM, 0o600, uid=OTHER),
+                    Symlink("spool/ZIRI.BAT", "zhome/thesis.txt", by=OTHER)],
+        ["../spool", "IM", "3"], 75, DENIED_AT_OPEN,
+        [Holds("zhome/thesis.txt", VICTIM, 0o600, OTHER),
+         LinksTo("spool/ZIRI.BAT", "zhome/thesis.txt"), NoHidden()],
+        cause=cause_line(BATCH_OPEN, "../spool/ZIRI.BAT", MOVED_HERE)),
+    Row("zatk's link to his own 0600 notes as dobbs.bat in a root:zatk 0775 "
+        "spool: not read",
+        [SPOOL, Dir("out"), Dir("zhome", 0o700, uid=OTHER),
+         File("zhome/notes.txt", SECRET, 0o600, uid=OTHER),
+         Symlink("spool/dobbs.bat", "zhome/notes.txt", by=OTHER)],
+        IM, 75, DENIED_AT_HANDOFF, NO_SECRET, cwd="spool",
+        cause=cause_line(HANDOFF_OPEN, "dobbs.bat", MOVED_HERE)),
+    Row("zatk's 0444 ZIRI.BAT in a 1777 directory is replaced by our own",
+        HAND_OFF + [Dir("share", 0o1777),
+                    File("share/ZIRI.BAT", OLD, 0o444, uid=OTHER)],
+        SHARE_IM, 0, b"",
+        [Holds("share/ZIRI.BAT", BATCH, 0o644, 0), Lists("share", ["ZIRI.BAT"]),
+         NoHidden()]),
+    Row("zatk moves root's 0600 sysop.cfg from a root:zatk 2775 directory "
+        "onto dobbs.bat in a root:zatk 3775 spool",
+        [Dir("spool", 0o3775, gid=OTHER), Dir("cfg", 0o2775, gid=OTHER),
+         File("cfg/sysop.cfg", SECRET, 0o600), Dir("out"),
+         Renamed("spool/dobbs.bat", "cfg/sysop.cfg", by=OTHER)],
+        IM, 75, DENIED_AT_HANDOFF, NO_SECRET, cwd="spool",
+        cause=cause_line(HANDOFF_OPEN, "dobbs.bat", MOVED_HERE)),
+    Row("zvic's link to his own directory, moved by zatk into zatk's 0755 "
+        "directory as OUTDIR",
+        HAND_OFF + [Dir("zvic", uid=OTHER2),
+                    File("zvic/ZIRI.BAT", OLD, uid=OTHER2),
+                    Dir("pub", 0o777), Symlink("pub/l", "zvic", by=OTHER2),
+                    Dir("zd", uid=OTHER), Renamed("zd/out", "pub/l", by=OTHER)],
+        ["../zd/out", "IM", "3"], 75, DENIED_AT_OPEN,
+        [Holds("zvic/ZIRI.BAT", OLD, 0o644, OTHER2), NoHidden()],
+        cause=cause_line(BATCH_OPEN, "../zd/out/ZIRI.BAT",
+                         "another user's link")),
+    # Behind zatk's link, root's 0700 directory is one he may not search:
+    # whether a name is there is not told.
+    *[Row(f"zatk's link as OUTDIR to {what} in root's 0700 directory",
+          HAND_OFF + [Dir("zhome", uid=OTHER), Dir("private", 0o700),
+                      Symlink("private/zatk-home", "zhome"),
+                      Symlink("zhome/L", target, by=OTHER)],
+          ["../zhome/L", "IM", "3"], 75, DENIED_AT_OPEN,
+          [Lists("zhome", ["L"]), NoHidden()],
+          cause=cause_line(BATCH_OPEN, "../zhome/L/ZIRI.BAT",
+                           "another user's link"))
+      for what, target in [("root's link back to his home",
+                            "private/zatk-home"),
+                           ("a name that is not there",
+                            "private/no-such-name")]],
+    # A directory on the way is judged too: in a root:zatk 0775 board
+    # directory anyone of the group may swap its node directories.
+    Row("root's node1 in a root:zatk 0775 board directory, holding a batch "
+        "with a second name DOOR.BAT: the batch is made new",
+        HAND_OFF + [Dir("bbs", 0o775, gid=OTHER), Dir("bbs/node1"),
+                    File("bbs/node1/DOOR.BAT", OLD),
+                    HardLink("bbs/node1/ZIRI.BAT", "bbs/node1/DOOR.BAT")],
+        ["../bbs/node1", "IM", "3"], 0, other_names_warning("ZIRI.BAT"),
+        [Holds("bbs/node1/DOOR.BAT", OLD), Holds("bbs/node1/ZIRI.BAT", BATCH),
+         NoHidden()]),
+    Row("root's dobbs.bat, a link to root's 0600 file in root's node1 of a "
+        "root:zatk 0775 board directory: not read",
+        [Dir("work"), Dir("out"), Dir("bbs", 0o775, gid=OTHER),
+         Dir("bbs/node1"), File("bbs/node1/node.cfg", SECRET, 0o600),
+         Symlink("work/dobbs.bat", "bbs/node1/node.cfg", relative=True)],
+        IM, 75, DENIED_AT_HANDOFF, NO_SECRET,
+        cause=cause_line(HANDOFF_OPEN, "../bbs/node1/node.cfg", MOVED_HERE)),
 ]

@@ -180,7 +180,7 @@ void Asker::Resolve(const Thing& link) {
   } else if (link.target == "/v/back") {
     Push(&tree.root, nullptr, trust::Reached::kRoot, false);
     Push(&tree.vault, &tree.root, trust::Reached::kEntry, false);
-    ending_.object = &tree.back;
+    ending_.object = world_.vault_empty ? nullptr : &tree.back;
   } else {  // "/a/f"
     Push(&tree.root, nullptr, trust::Reached::kRoot, false);
     Push(&tree.a, &tree.root, trust::Reached::kEntry, false);
@@ -300,6 +300,63 @@ std::string ThingText(const Thing& thing) {
 
 }  // namespace
 
+std::string WhereIs(const Thing* thing, const World& world) {
+  if (thing == nullptr) return "nothing";
+  const RootTree& tree = Tree();
+  const std::pair<const Thing*, const char*> fixed[] = {
+      {&tree.root, "/"},     {&tree.b, "/b"},         {&tree.b_file, "/b/f"},
+      {&tree.vault, "/v"},   {&tree.back, "/v/back"}, {&tree.a, "/a"},
+      {&tree.a_file, "/a/f"}};
+  for (const auto& [known, name] : fixed) {
+    if (thing == known) return name;
+  }
+  for (std::size_t i = 0; i < world.path.size(); ++i) {
+    if (thing == &world.path[i]) return "path " + std::to_string(i);
+  }
+  if (world.end && thing == &*world.end) return "end";
+  return "x";
+}
+
+std::string ViewOf(const Person& person, const World& world) {
+  const unsigned runner = world.runner;
+  std::string view;
+  auto status = [&view](const Thing& thing) { view += ThingText(thing) + ";"; };
+  auto searched = [&](const Thing& directory) {
+    return May(person, directory, kX, runner);
+  };
+  auto listed = [&](const Thing& directory) {
+    return May(person, directory, kR, runner);
+  };
+  // Where the run began, and what lies below it.
+  status(world.path[0]);
+  for (std::size_t i = 0; i < world.path.size(); ++i) {
+    const Thing& directory = world.path[i];
+    const bool last = i + 1 == world.path.size();
+    if (listed(directory)) {
+      view += "names:";
+      if (!last) view += "d;";
+      if (last && world.end) view += "end;";
+      if (last && world.end && world.end->target == "x") view += "x;";
+    }
+    if (!searched(directory)) {
+      view += "|";
+      continue;
+    }
+    if (!last) status(world.path[i + 1]);
+    if (last && world.end) status(*world.end);
+    if (last && world.end && world.end->target == "x") {
+      status(Beside(world.end->owner));
+    }
+    view += "|";
+  }
+  // The tree under "/": only what may be seen of its vault.
+  const RootTree& tree = Tree();
+  if (searched(tree.vault) || listed(tree.vault)) {
+    view += world.vault_empty ? "vault:;" : "vault:back;";
+  }
+  return view;
+}
+
 Thing Dir(unsigned owner, unsigned group, unsigned mode, std::string_view acl) {
   return Make(Kind::kDirectory, owner, group, mode, acl);
 }
@@ -327,14 +384,18 @@ Ending Ask(const World& world, bool path_known) {
 }
 
 std::string RowOf(const World& world, std::string_view what) {
-  std::string row = "{\"" + std::string(what) + "\", " + IdName(world.runner) +
-                    ", " + (world.writing ? "kWrite" : "kRead") + ", {";
+  std::string said(what);
+  for (char& c : said) {
+    if (c == '"') c = '\'';
+  }
+  std::string row = "{\"" + said + "\", " + IdName(world.runner) + ", " +
+                    (world.writing ? "kWrite" : "kRead") + ", {";
   for (std::size_t i = 0; i < world.path.size(); ++i) {
     row += (i ? ", " : "") + ThingText(world.path[i]);
   }
   row += "}, ";
   row += world.end ? ThingText(*world.end) : std::string("std::nullopt");
-  return row + "}";
+  return row + (world.vault_empty ? "} /* with an empty /v */" : "}");
 }
 
 }  // namespace permissions

@@ -41,6 +41,8 @@ struct World {
   bool writing = false;          // Writing the batch there, else reading.
   std::vector<Thing> path = {};  // [0]: where the run began.
   std::optional<Thing> end = {};
+  // Root's 0700 directory under "/" holds nothing, not its link "back".
+  bool vault_empty = false;
 };
 
 // One step the run took, and the directory that holds it.
@@ -60,6 +62,15 @@ struct Ending {
 // Asks the rule about `world` as the walk would, handing it the whole
 // path, or (with `path_known` false) only what the walk hands today.
 Ending Ask(const World& world, bool path_known = true);
+
+// Where `thing` is in `world`, as a name the same in every world.
+std::string WhereIs(const Thing* thing, const World& world);
+
+// All that `person` can tell of `world`: the names in each directory they
+// may read, the status (and ACL, and a link's text) of each name in a
+// directory they may search. The bytes of the files are the same in every
+// world.
+std::string ViewOf(const Person& person, const World& world);
 
 // The world as a row of the trust table test.
 std::string RowOf(const World& world, std::string_view what);

@@ -27,8 +27,9 @@ struct TriedRow {
   trust::Verdict verdict;
   Refusal refusal = Refusal::kNone;
   unsigned identity_mode = 0;  // For kReplaceTakingIdentity.
+  bool vault_empty = false;
 
-  World world() const { return {runner, writing, path, end}; }
+  World world() const { return {runner, writing, path, end, vault_empty}; }
 };
 
 // zatk is A, zvic B, zbbs the team; root runs.

@@ -13,6 +13,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "safefile/trust.h"
@@ -63,7 +65,7 @@ bool IsRunnersOwn(const Thing& directory, unsigned runner) {
 bool Steered(const Person& person, const Ending& ending, unsigned runner) {
   for (const Hop& hop : ending.hops) {
     if (hop.holder == nullptr) continue;
-    if (hop.link && Owns(person, *hop.thing) && person.untrusted) return true;
+    if (hop.link && Owns(person, *hop.thing) && person.outsider) return true;
     if (CouldPlace(person, *hop.holder, *hop.thing, runner)) return true;
   }
   return false;
@@ -183,6 +185,20 @@ unsigned SizeOf(const World& world) {
   return size;
 }
 
+// How a run ended, as every world names it: the status and cause, and
+// what was written or read where.
+std::string OutcomeOf(const World& world, const Ending& ending) {
+  const Effect effect = EffectOf(ending.judged.verdict, world.writing);
+  std::string outcome =
+      std::to_string(static_cast<int>(ending.judged.verdict)) + " " +
+      std::string(ziri::RefusalText(ending.judged.refusal));
+  if (effect.makes) outcome += " in " + WhereIs(ending.directory, world);
+  if (effect.writes_through || effect.copies) {
+    outcome += " on " + WhereIs(ending.object, world);
+  }
+  return outcome;
+}
+
 // The smallest world breaking each property, kept across a check.
 class Findings {
  public:
@@ -191,6 +207,7 @@ class Findings {
   void Check(const World& world, bool path_known = true) {
     const Ending ending = Ask(world, path_known);
     std::optional<std::string> broken = Broken(world, ending);
+    if (!broken) broken = Told(world, ending, path_known);
     if (!broken) return;
     const std::string property = broken->substr(0, broken->find(':'));
     auto [it, added] = smallest_.try_emplace(property);
@@ -211,7 +228,36 @@ class Findings {
     unsigned size = 0;
     std::string row;
   };
+  // Nothing told: behind another user's link, the worlds its owner cannot
+  // tell apart (in each of their memberships) end the same way.
+  std::optional<std::string> Told(const World& world, const Ending& ending,
+                                  bool path_known) {
+    if (!world.end || world.end->kind != Kind::kSymlink) return std::nullopt;
+    const unsigned owner = world.end->owner;
+    if (owner != kUserA && owner != kUserB) return std::nullopt;
+    if (owner == world.runner) return std::nullopt;
+    const std::string outcome = OutcomeOf(world, ending);
+    for (const Person& person : EveryMembership(owner, world.runner)) {
+      std::string key = ViewOf(person, world);
+      key += std::to_string(owner) + (person.in_team ? "t" : "") +
+             (person.in_runner_group ? "r" : "") +
+             (person.in_overflow_group ? "o" : "") +
+             (person.holds_overflow_id ? "i" : "") +
+             std::to_string(world.runner) + (world.writing ? "w" : "r") +
+             (path_known ? "p" : "");
+      auto [it, added] = seen_.try_emplace(std::hash<std::string>{}(key),
+                                           outcome, RowOf(world, ""));
+      if (!added && it->second.first != outcome) {
+        return "Nothing told: uid " + std::to_string(owner) +
+               " cannot tell it from " + it->second.second + ", which ended " +
+               it->second.first + ", this " + outcome;
+      }
+    }
+    return std::nullopt;
+  }
+
   std::map<std::string, Finding> smallest_;
+  std::unordered_map<std::size_t, std::pair<std::string, std::string>> seen_;
 };
 
 constexpr unsigned kRunners[] = {kRootId, kOrdinaryRunner, kOverflowId};
@@ -313,9 +359,14 @@ TEST(TrustModelTest, EveryEntryInEveryFixedDirectory) {
     const std::vector<std::optional<Thing>> entries = EveryEntry(runner);
     for (const Thing& directory : FixedDirectories(runner)) {
       for (const std::optional<Thing>& entry : entries) {
+        const bool vault = entry && entry->target == "/v/back";
         for (bool writing : {false, true}) {
           for (bool path_known : {true, false}) {
-            findings.Check({runner, writing, {directory}, entry}, path_known);
+            for (bool vault_empty : {false, true}) {
+              if (vault_empty && !vault) continue;
+              findings.Check({runner, writing, {directory}, entry, vault_empty},
+                             path_known);
+            }
           }
         }
       }
@@ -341,6 +392,7 @@ TEST(TrustModelTest, SampledPathsOfOneAndTwoLevels) {
       world.path.push_back(DirectoryOf(pick(kDirectoryKinds), runner));
     }
     world.end = entries[which][pick(entries[which].size())];
+    world.vault_empty = pick(2) == 1;
     findings.Check(world);
   }
   findings.Report();

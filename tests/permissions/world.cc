@@ -15,14 +15,14 @@ unsigned RunnerGroup(unsigned runner) { return runner; }
 std::vector<Person> EveryMembership(unsigned uid, unsigned runner) {
   std::vector<Person> people;
   if (uid == kRootId) {
-    people.push_back({.uid = kRootId, .untrusted = false});
+    people.push_back({.uid = kRootId, .outsider = false});
     return people;
   }
-  const bool untrusted = uid != runner;
-  const unsigned choices = untrusted ? 16 : 8;
+  const bool outsider = uid != runner;
+  const unsigned choices = outsider ? 16 : 8;
   for (unsigned bits = 0; bits < choices; ++bits) {
     people.push_back({.uid = uid,
-                      .untrusted = untrusted,
+                      .outsider = outsider,
                       .in_runner_group = (bits & 1) != 0,
                       .in_team = (bits & 2) != 0,
                       .in_overflow_group = (bits & 4) != 0,
@@ -34,13 +34,13 @@ std::vector<Person> EveryMembership(unsigned uid, unsigned runner) {
 namespace {
 
 bool IsUser(const Person& person, unsigned uid) {
-  if (uid == kOverflowId) return person.untrusted && person.holds_overflow_id;
+  if (uid == kOverflowId) return person.outsider && person.holds_overflow_id;
   return person.uid == uid;
 }
 
 bool InGroup(const Person& person, unsigned gid, unsigned runner) {
-  if (gid == kOverflowId && person.untrusted) {
-    // Whoever holds the overflow group's rights: any untrusted person may.
+  if (gid == kOverflowId && person.outsider) {
+    // Whoever holds the overflow group's rights: any outsider may.
     return person.in_overflow_group;
   }
   if (gid == kOverflowId) return false;
@@ -60,7 +60,7 @@ bool Owns(const Person& person, const Thing& thing) {
 
 bool May(const Person& person, const Thing& thing, unsigned wanted,
          unsigned runner, bool as_owner_may) {
-  if (person.uid == kRootId && !person.untrusted) return true;
+  if (person.uid == kRootId && !person.outsider) return true;
   if (Owns(person, thing)) {
     return as_owner_may || Grants(thing.owner_rights, wanted);
   }
@@ -95,7 +95,7 @@ bool May(const Person& person, const Thing& thing, unsigned wanted,
 
 bool CouldPlace(const Person& person, const Thing& directory,
                 const Thing& thing, unsigned runner) {
-  if (!person.untrusted) return false;
+  if (!person.outsider) return false;
   if (!May(person, directory, kW | kX, runner)) return false;
   if (thing.kind != Kind::kDirectory) return true;
   if ((directory.special & kStickyBit) == 0) return true;

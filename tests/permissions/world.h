@@ -62,11 +62,11 @@ struct Thing {
 // One person, with one choice of the memberships the program cannot see.
 struct Person {
   unsigned uid = kRootId;
-  bool untrusted = true;  // A or B (or whoever holds the overflow id).
+  bool outsider = true;  // A or B: neither root nor the runner.
   bool in_runner_group = false;
   bool in_team = false;
   bool in_overflow_group = false;
-  bool holds_overflow_id = false;  // Only an untrusted person may.
+  bool holds_overflow_id = false;  // Only an outsider may.
 };
 
 // Every membership `uid` may have: sixteen for A or B, eight for the
