@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/call_log.h"
 #include "tests/support/run_ziri.h"
@@ -46,14 +47,18 @@ TEST_F(HostFactsTest, TheOverflowIdsAreReadOnlyWhereAnOwnerIsSomeoneElse) {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
+    std::vector<std::string> command =
+        testing::EmulatedCommand(std::string(self, n));
+    const std::string program = command.front();
+    command.erase(command.begin());
+    command.push_back(
+        "--gtest_filter=" +
+        std::string(::testing::UnitTest::GetInstance()
+                        ->current_test_info()
+                        ->test_suite_name()) +
+        "." + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     const testing::ZiriRun run = testing::RunProgram(
-        std::string(self, n),
-        {"--gtest_filter=" +
-         std::string(::testing::UnitTest::GetInstance()
-                         ->current_test_info()
-                         ->test_suite_name()) +
-         "." + ::testing::UnitTest::GetInstance()->current_test_info()->name()},
-        {.working_directory = "/", .user = 60002});
+        program, command, {.working_directory = "/", .user = 60002});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos)
         << run.out;

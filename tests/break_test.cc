@@ -165,6 +165,11 @@ TEST(BreakTest, CtrlCWhileTheErrorReportStallsLeavesTheReportAndItsStatus) {
     filled += static_cast<std::size_t>(n);
   }
   ASSERT_EQ(fcntl(report[1], F_SETFL, 0), 0);
+  std::vector<std::string> command = testing::ZiriCommand();
+  command.insert(command.end(), {"out", "IM", "3"});
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -174,7 +179,7 @@ TEST(BreakTest, CtrlCWhileTheErrorReportStallsLeavesTheReportAndItsStatus) {
         dup2(report[1], 2) < 0 || chdir(dir.path().c_str()) != 0) {
       _exit(126);
     }
-    execl(ZIRI_PATH, ZIRI_PATH, "out", "IM", "3", static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(report[1]);

@@ -94,7 +94,7 @@ ZiriRun RunProgram(const std::string& program,
   return run;
 }
 
-std::vector<std::string> ZiriCommand() {
+std::vector<std::string> EmulatedCommand(const std::string& program) {
   std::vector<std::string> command;
   const std::string emulator = ZIRI_EMULATOR;
   std::size_t at = 0;
@@ -104,9 +104,11 @@ std::vector<std::string> ZiriCommand() {
     if (end > at) command.push_back(emulator.substr(at, end - at));
     at = end + 1;
   }
-  command.push_back(ZIRI_PATH);
+  command.push_back(program);
   return command;
 }
+
+std::vector<std::string> ZiriCommand() { return EmulatedCommand(ZIRI_PATH); }
 
 ZiriRun RunZiri(const std::vector<std::string>& args,
                 const ZiriOptions& options) {

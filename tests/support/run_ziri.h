@@ -31,9 +31,12 @@ ZiriRun RunProgram(const std::string& program,
                    const std::vector<std::string>& args,
                    const ZiriOptions& options = {});
 
-// The command that runs the built ziri: its path, after the words of the
-// emulator in a cross build (ZIRI_EMULATOR), which is named rather than
-// left to binfmt_misc.
+// The command that runs the target's program `program` (the built ziri, or
+// a test program): its path, after the words of the emulator in a cross
+// build (ZIRI_EMULATOR), which is named rather than left to binfmt_misc.
+std::vector<std::string> EmulatedCommand(const std::string& program);
+
+// The command that runs the built ziri.
 std::vector<std::string> ZiriCommand();
 
 // Runs the built ziri with `args`.
