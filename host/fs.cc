@@ -416,7 +416,9 @@ ssize_t ReadAclBytes(int dirfd, const std::string& name, const FileInfo& entry,
 // An ACL there, kept: the bytes read (`got` of them) decoded, or, where
 // they could not be read, one judged as unreadable. Never given back, so
 // that no walk's pointer to it outlives it; a run keeps the few it reads.
-[[gnu::noinline]] const AccessAcl* KeptAcl(ssize_t got,
+// (`got` is at most kMaxAclBytes: an int on every architecture, so that
+// the kept list's name is the same on each.)
+[[gnu::noinline]] const AccessAcl* KeptAcl(int got,
                                            const unsigned char* bytes) {
   static auto* const kept = new std::forward_list<AccessAcl>;
   AccessAcl& acl = kept->emplace_front();
@@ -438,7 +440,7 @@ const AccessAcl* ReadAccessAcl(int dirfd, const std::string& name,
     got = ReadAclBytes(dirfd, name, entry, bytes);
   } while (got == -EINTR);
   if (got == -ENODATA || got == -ENOTSUP || got == -EOPNOTSUPP) return nullptr;
-  return KeptAcl(got, bytes);
+  return KeptAcl(static_cast<int>(got), bytes);
 }
 
 int SetAccessAcl(int fd, const AccessAcl& acl) {
