@@ -105,7 +105,7 @@ void PutQuoted(char* out, std::size_t* at, std::string_view text) {
 }
 
 void PutNumber(char* out, std::size_t* at, long long number) {
-  char digits[16];
+  char digits[20];  // Every long long: a sign and 19 digits.
   auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   PutLineText(out, at, std::string_view(digits, end - digits));
 }

@@ -155,6 +155,10 @@ TEST(LaunchBatchTest, RateMode3NormalisesTheRate) {
       {".5", ".5", ReadAs(".5", "0.5")},
       {"&HFFFF", "&HFFFF", ReadAs("&HFFFF", "-1")},  // Signed 16 bits.
       {"+1E30", "38400", ReadAs("+1E30", "1E30")},
+      // The widest whole numbers shown in digits.
+      {"+1E17", "38400", ReadAs("+1E17", "100000000000000000")},
+      {"+999999999999999999", "38400",
+       ReadAs("+999999999999999999", "999999999999999999")},
       {"+0.1234567", "+0.1234567", ReadAs("+0.1234567", "0.123457")},
       {"&H", "&H", NotANumber("&H")},
       {"&8", "&8", NotANumber("&8")},
