@@ -40,8 +40,9 @@ Failure Refused(const trust::Judgement& judged) {
 
 // Whether `judged` rests on the target's ACL, not read yet: a replacement
 // takes its mode, and a read or a write through it (in place, a node) is
-// allowed because anyone may read it or in a directory others could have
-// put it in.
+// allowed because anyone may read it, or in a directory others could have
+// put it in, or below one on the way (the path) or behind another user's
+// link, where who could have put it there counts too.
 bool RestsOnEntryAcl(const WalkedName& target, const trust::Judgement& judged,
                      const trust::Found& found, const trust::HostFacts& facts) {
   // Each of these verdicts is on an entry that exists.
@@ -52,7 +53,8 @@ bool RestsOnEntryAcl(const WalkedName& target, const trust::Judgement& judged,
     case trust::Verdict::kRead:
     case trust::Verdict::kWriteInPlace:
     case trust::Verdict::kOpenNode:
-      return found.directory == nullptr ||
+      return found.directory == nullptr || !found.path.empty() ||
+             found.link_owner.has_value() ||
              trust::IsOpenToOthers(*found.directory, facts);
     default:
       return false;

@@ -109,6 +109,7 @@ TEST_F(AclReadsTest, OnlyTheAclsAVerdictRestsOnAreRead) {
                       // has not asked for.
     int directory_reads;
     int entry_reads;
+    unsigned parent_mode = 0;  // Else the directory is in one of this mode.
   };
   const Case cases[] = {
       // A verdict that anyone may read it rests on whether anyone may: the
@@ -128,12 +129,22 @@ TEST_F(AclReadsTest, OnlyTheAclsAVerdictRestsOnAreRead) {
       {"no batch in our 0755 directory", 0755, 0, true, false, 0, 0},
       // Replaced taking nothing: nothing of it counts.
       {"our batch in our 0775 directory", 0775, 0644, true, false, 1, 0},
+      // Our 0755 directory in one anyone may write: anyone could have put
+      // it there with what it holds, so who may read or write the file, a
+      // node, is the ACL's.
+      {"an other-readable file in our 0755 directory in a 0777 one", 0755, 0644,
+       false, false, 0, 1, 0777},
   };
   char n = '0';
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string dir = "d";
     dir.push_back(n++);
+    if (c.parent_mode != 0) {
+      ASSERT_EQ(mkdir((dir_ / dir).c_str(), 0700), 0);
+      ASSERT_EQ(chmod((dir_ / dir).c_str(), c.parent_mode), 0);
+      dir += "/sub";
+    }
     ASSERT_EQ(mkdir((dir_ / dir).c_str(), 0700), 0);
     ASSERT_EQ(chmod((dir_ / dir).c_str(), c.directory_mode), 0);
     if (c.file_mode != 0) {
