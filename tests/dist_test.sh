@@ -106,7 +106,9 @@ for row in "no-clone|$unpacked|$PATH|is not a git" \
     >"$work/$what.log" 2>&1; then
     fail "$what: dist succeeded"
   fi
-  grep -q "$message" "$work/$what.log" ||
+  # CMake wraps a message's lines where a long path makes them long: the
+  # words are looked for with the lines joined.
+  tr -s ' \n' '  ' <"$work/$what.log" | grep -q "$message" ||
     fail "$what: no message '$message': $(cat "$work/$what.log")"
   [ ! -e "$work/$name.tar.gz" ] || fail "$what: a tarball was left"
 done
