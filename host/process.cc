@@ -28,7 +28,9 @@ void EndProcess(int status) {
     std::abort();  // A hook that returns breaks the contract.
   }
   // Nothing is buffered in user space (every write goes straight to its
-  // descriptor) and no destructor has work to do, so the run ends at once;
+  // descriptor), and the clean-up above has closed what was open (the
+  // writers' destructors would find nothing left to do), so the run ends at
+  // once;
   // a coverage or profiling build goes through exit() for the handlers that
   // write its counts. Under AddressSanitizer the leak check that an exit
   // handler would run is run here: a leak ends the run with its report and
