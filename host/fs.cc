@@ -459,9 +459,11 @@ int SetOwner(int fd, unsigned uid, unsigned gid) {
   });
 }
 
-// Asked of the kernel at each call: its one caller, the host facts, keeps
-// the answer for the run, and a guarded static here cost more than the call.
-unsigned EffectiveUserId() { return geteuid(); }
+// The identities do not change during a run: asked once each.
+unsigned EffectiveUserId() {
+  static const unsigned id = geteuid();
+  return id;
+}
 
 unsigned FileCreationMask() {
   mode_t mask = umask(0);

@@ -206,7 +206,6 @@ inline void TruncateDiscardingStatus(int fd) {
 
 [[nodiscard]] int SetMode(int fd, unsigned mode);
 [[nodiscard]] int SetOwner(int fd, unsigned uid, unsigned gid);
-// The process's effective user id (asked each call: keep it).
 unsigned EffectiveUserId();
 // The process's file mode creation mask.
 unsigned FileCreationMask();
