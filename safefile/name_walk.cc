@@ -39,6 +39,8 @@ void ConsiderEntry(void* context, std::string_view entry) {
   for (int i = 0; i < search->count; ++i) {
     Matches& name = search->names[i];
     if (EqualsIgnoringAsciiCase(entry, name.wanted)) {
+      // One match as a rule: room for it alone, not the vector's growth.
+      if (name.spellings.empty()) name.spellings.reserve(1);
       name.spellings.emplace_back(entry);
     }
   }
