@@ -148,30 +148,35 @@ Number TextToNumber(std::string_view text) {
   }
 
   // The number is digits * 10^exponent; `count` counts significant digits.
+  // Leading zeros are none; a digit past the 18th only moves the point.
   std::uint64_t digits = 0;
   int count = 0;
   int exponent = 0;
-  bool any_digit = false;
-  bool seen_point = false;
-  for (; at < text.size(); ++at) {
-    auto c = static_cast<unsigned char>(text[at]);
-    if (c == '.' && !seen_point) {
-      seen_point = true;
-      continue;
-    }
-    if (!IsDigit(c)) break;
-    any_digit = true;
-    if (count == 0 && c == '0') {
-      if (seen_point) --exponent;  // A leading zero after the point.
-      continue;
-    }
+  auto digit_at = [&text](std::size_t i) {
+    return i < text.size() && IsDigit(static_cast<unsigned char>(text[i]));
+  };
+  const std::size_t whole_begin = at;
+  for (; digit_at(at); ++at) {
+    if (count == 0 && text[at] == '0') continue;
     if (count < kMaxSignificantDigits) {
-      digits = digits * 10 + (c - '0');
+      digits = digits * 10 + static_cast<unsigned>(text[at] - '0');
       ++count;
-      if (seen_point) --exponent;
-    } else if (!seen_point) {
-      ++exponent;  // A digit past the 18th only moves the point.
+    } else {
+      ++exponent;
     }
+  }
+  bool any_digit = at > whole_begin;
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t fraction_begin = ++at;
+    for (; digit_at(at); ++at) {
+      if (count == kMaxSignificantDigits) continue;
+      if (count > 0 || text[at] != '0') {
+        digits = digits * 10 + static_cast<unsigned>(text[at] - '0');
+        ++count;
+      }
+      --exponent;
+    }
+    any_digit = any_digit || at > fraction_begin;
   }
 
   if (at < text.size() && (text[at] == 'E' || text[at] == 'e' ||

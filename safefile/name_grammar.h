@@ -12,9 +12,21 @@
 
 namespace ziri {
 
+// Each byte upper-cased as UpperAscii does it, looked up: one load a byte
+// where the names of a listing are compared.
+struct UpperAsciiTable {
+  char upper[256] = {};
+  constexpr UpperAsciiTable() {
+    for (int c = 0; c < 256; ++c) {
+      upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    }
+  }
+};
+inline constexpr UpperAsciiTable kUpperAscii;
+
 // a to z upper-cased; every other byte as it is.
 inline char UpperAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+  return kUpperAscii.upper[static_cast<unsigned char>(c)];
 }
 
 // A to Z lower-cased; every other byte as it is.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <forward_list>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,8 @@ void ConsiderEntry(void* context, std::string_view entry) {
   for (int i = 0; i < search->count; ++i) {
     Matches& name = search->names[i];
     if (EqualsIgnoringAsciiCase(entry, name.wanted)) {
+      // One match as a rule: room for it alone, not the vector's growth.
+      if (name.spellings.empty()) name.spellings.reserve(1);
       name.spellings.emplace_back(entry);
     }
   }
@@ -553,6 +556,17 @@ Failure Walker::Run(std::string_view name, bool literal) {
   return EndAtDirectory();
 }
 
+// Makes `walked` as a walk begins it: as constructed, so that nothing of
+// an earlier walk stays. Default-initialised in place rather than assigned
+// a value-initialised one: the steps past `step_count`, which nothing
+// reads, are left as they are, and nothing is zeroed, built and copied
+// twice on every walk.
+void StartAfresh(WalkedName* walked, bool for_writing) {
+  std::destroy_at(walked);
+  ::new (static_cast<void*>(walked)) WalkedName;
+  walked->for_writing = for_writing;
+}
+
 }  // namespace
 
 void ExpectWalkOf(std::string_view name, CurrentDirectoryListing* listing) {
@@ -645,15 +659,13 @@ std::span<const trust::PathStep> PathOf(const WalkedName& walked,
 
 Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,
                     CurrentDirectoryListing* listing) {
-  *walked = WalkedName{};
-  walked->for_writing = for_writing;
+  StartAfresh(walked, for_writing);
   return Walker(walked, listing).Run<false>(name, false);
 }
 
 Failure WalkTellingMissing(std::string_view name, WalkedName* walked,
                            bool for_writing, MissingOnTheWay* missing) {
-  *walked = WalkedName{};
-  walked->for_writing = for_writing;
+  StartAfresh(walked, for_writing);
   *missing = MissingOnTheWay{};
   Walker walker(walked, nullptr);
   walker.TellMissing(missing);

@@ -68,6 +68,7 @@ struct WalkedName {
   // have put what is below them, from the first one whose status the walk
   // took and that counts; how `directory` was reached; and whether there
   // were more than there is room for (then anyone may have steered it).
+  // Only the first `step_count` steps are set.
   std::array<WalkedStep, kMaxWalkedSteps> steps;
   std::uint8_t step_count = 0;
   trust::Reached reached = trust::Reached::kStart;

@@ -5,6 +5,8 @@
 
 namespace ziri {
 
+Output::Output() = default;
+
 Failure Output::Open(const WritePlan& plan) {
   way_ = plan.way;
   in_place_allowed_ = plan.in_place_allowed;

@@ -21,7 +21,9 @@ namespace ziri {
 // The one place that chooses another way where the plan's cannot be taken.
 class Output {
  public:
-  Output() = default;
+  // Out of line: an Output made in place (optional::emplace) is then not
+  // zero-filled whole before its members are set.
+  Output();
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 

@@ -19,6 +19,18 @@ constexpr unsigned kHiddenFileMode = 0600;
 constexpr int kMaxHiddenNameAttempts = 100;
 constexpr int kHiddenNameLetters = 12;
 
+// The letter of a hidden name that a random byte gives: 'a' + byte % 26,
+// looked up rather than divided for each letter.
+struct LetterOfByte {
+  char letters[256] = {};
+  constexpr LetterOfByte() {
+    for (int byte = 0; byte < 256; ++byte) {
+      letters[byte] = static_cast<char>('a' + byte % 26);
+    }
+  }
+};
+constexpr LetterOfByte kLetterOfByte;
+
 // A failure while making, naming or renaming the new file: as opening
 // fails (a missing name means the held directory was removed), and EEXIST
 // there means every hidden name tried was taken.
@@ -49,7 +61,7 @@ std::string HiddenName(RandomSource random) {
   char name[] = ".ziri-XXXXXXXXXXXX.tmp";
   static_assert(sizeof name == 6 + kHiddenNameLetters + 4 + 1);
   for (int i = 0; i < kHiddenNameLetters; ++i) {
-    name[6 + i] = static_cast<char>('a' + bytes[i] % 26);
+    name[6 + i] = kLetterOfByte.letters[bytes[i]];
   }
   return std::string(name, sizeof name - 1);
 }

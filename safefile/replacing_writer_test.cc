@@ -53,6 +53,24 @@ TEST(HiddenNameTest, TheNameIsTheRandomBytesAndNothingElse) {
   EXPECT_NE(other, first);
 }
 
+// Each letter is its byte modulo the alphabet: every byte gives one, and
+// bytes 26 apart the same, so that each letter is about as likely.
+TEST(HiddenNameTest, EachLetterIsItsByteModuloTheAlphabet) {
+  const struct {
+    unsigned char first;
+    const char* letters;
+  } kCases[] = {
+      {0, "abcdefghijkl"},    // The first bytes.
+      {20, "uvwxyzabcdef"},   // Past z the alphabet begins again.
+      {244, "klmnopqrstuv"},  // The last bytes: 255 is 9 * 26 + 21.
+  };
+  for (const auto& c : kCases) {
+    SetBytes(c.first);
+    EXPECT_EQ(HiddenName(GivenBytes),
+              std::string(".ziri-") + c.letters + ".tmp");
+  }
+}
+
 TEST(HiddenNameTest, WithoutRandomBytesTheClockStandsIn) {
   const std::string first = HiddenName(NoRandomBytes);
   ExpectHiddenNameShape(first);
