@@ -107,7 +107,8 @@ class Walker {
                 Found* found);
   Failure FollowLink(Found* found, bool last);
   Failure Enter(host::UniqueFd fd, const Found* found);
-  void AddStep(const host::FileInfo& info, trust::Reached reached);
+  void AddStep(const host::FileInfo& info, trust::Reached reached,
+               const host::AccessAcl* acl);
   int PutDirectoryOnPath(bool* on_path);
   Failure EnterRoot();
   void AppendPath(std::string_view piece);
@@ -408,13 +409,15 @@ Failure Walker::EnterRoot() {
   return {};
 }
 
-void Walker::AddStep(const host::FileInfo& info, trust::Reached reached) {
+void Walker::AddStep(const host::FileInfo& info, trust::Reached reached,
+                     const host::AccessAcl* acl) {
   WalkedName& walked = *walked_;
   if (walked.step_count == kMaxWalkedSteps) {
     walked.steps_overflowed = true;
     return;
   }
-  walked.steps[walked.step_count++] = {info.mode, info.uid, info.gid, reached};
+  walked.steps[walked.step_count++] = {info.mode, info.uid, info.gid, reached,
+                                       acl};
 }
 
 // Puts the held directory on the path where who may add entries to it, or
@@ -430,7 +433,7 @@ int Walker::PutDirectoryOnPath(bool* on_path) {
       !trust::IsOpenToOthers(*info, HostFactsFor(info->uid, 0, 0))) {
     return 0;  // No one else could have put anything below it.
   }
-  AddStep(*info, walked.reached);
+  AddStep(*info, walked.reached, DirectoryAclToJudge(walked));
   *on_path = true;
   return 0;
 }
@@ -632,16 +635,19 @@ std::span<const trust::PathStep> PathOf(const WalkedName& walked,
                                         HandedPath* handed) {
   if (walked.step_count == 0 && !walked.steps_overflowed) return {};
   std::size_t count = 0;
-  auto add = [handed, &count](const host::FileInfo& info, trust::Reached how) {
+  auto add = [handed, &count](const host::FileInfo& info, trust::Reached how,
+                              const host::AccessAcl* acl) {
     host::FileInfo* made = std::construct_at(&handed->infos[count], info);
-    std::construct_at(&handed->steps[count],
-                      trust::PathStep{made, nullptr, how});
+    std::construct_at(&handed->steps[count], trust::PathStep{made, acl, how});
     ++count;
   };
+  // The directory's own ACL as far as it was read (where its group bits let
+  // someone write it).
+  const host::AccessAcl* directory_acl = KnownDirectoryAcl(walked);
   if (walked.steps_overflowed) {
     // Too deep to tell who steered it: anyone may have.
-    add({.is_directory = true, .mode = 0777}, trust::Reached::kStart);
-    add(directory, trust::Reached::kEntry);
+    add({.is_directory = true, .mode = 0777}, trust::Reached::kStart, nullptr);
+    add(directory, trust::Reached::kEntry, directory_acl);
     return {handed->steps, count};
   }
   for (int i = 0; i < walked.step_count; ++i) {
@@ -651,9 +657,9 @@ std::span<const trust::PathStep> PathOf(const WalkedName& walked,
          .uid = step.uid,
          .gid = step.gid,
          .links = 2},
-        step.reached);
+        step.reached, step.acl);
   }
-  add(directory, walked.reached);
+  add(directory, walked.reached, directory_acl);
   return {handed->steps, count};
 }
 

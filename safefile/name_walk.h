@@ -29,6 +29,9 @@ struct WalkedStep {
   unsigned uid;
   unsigned gid;
   trust::Reached reached;
+  // Its access ACL, read where its group bits let someone write it (as
+  // only then can an entry of the ACL); null for none.
+  const host::AccessAcl* acl;
 };
 inline constexpr int kMaxWalkedSteps = 6;
 

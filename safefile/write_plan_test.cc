@@ -129,11 +129,14 @@ TEST_F(AclReadsTest, OnlyTheAclsAVerdictRestsOnAreRead) {
       {"no batch in our 0755 directory", 0755, 0, true, false, 0, 0},
       // Replaced taking nothing: nothing of it counts.
       {"our batch in our 0775 directory", 0775, 0644, true, false, 1, 0},
-      // Our 0755 directory in one anyone may write: anyone could have put
-      // it there with what it holds, so who may read or write the file, a
-      // node, is the ACL's.
+      // Our 0755 directory in one whose group bits let others write it:
+      // who may is that directory's ACL's; and whoever could have put ours
+      // there with what it holds, who may read or write the file (or a
+      // node) is the file's ACL's.
       {"an other-readable file in our 0755 directory in a 0777 one", 0755, 0644,
-       false, false, 0, 1, 0777},
+       false, false, 1, 1, 0777},
+      {"an other-readable file in our 0755 directory in a 0775 one", 0755, 0644,
+       false, false, 1, 1, 0775},
   };
   char n = '0';
   for (const Case& c : cases) {
@@ -175,8 +178,8 @@ TEST_F(AclReadsTest, ALinkIsJudgedWithItsDirectorysAclWhereItsGroupMayWrite) {
     const std::string dir = mode == 0755 ? "closed" : "open";
     ASSERT_EQ(mkdir((dir_ / dir).c_str(), 0700), 0);
     ASSERT_EQ(chmod((dir_ / dir).c_str(), mode), 0);
-    ASSERT_EQ(symlink((dir_ / "target").c_str(), (dir_ / dir + "/L").c_str()),
-              0);
+    // Relative, so that no directory above this test's own is walked.
+    ASSERT_EQ(symlink("../target", (dir_ / dir + "/L").c_str()), 0);
     g_directory_reads = g_entry_reads = 0;
     WalkedName walked;
     // Our own link where others may rename entries proves nothing.
