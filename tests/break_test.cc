@@ -31,6 +31,20 @@ void Sleep10Ms() {
   nanosleep(&moment, nullptr);
 }
 
+// The command that runs ziri on `out IM 3` (after an emulator's words), and
+// the same as execv takes it, pointing into `words`.
+struct ZiriExec {
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+};
+ZiriExec OutImThree() {
+  ZiriExec exec{testing::ZiriCommand(), {}};
+  exec.words.insert(exec.words.end(), {"out", "IM", "3"});
+  for (std::string& word : exec.words) exec.argv.push_back(word.data());
+  exec.argv.push_back(nullptr);
+  return exec;
+}
+
 // True once ziri, started as `child` with the arguments `command`, holds
 // `path` open, within `seconds`. Before the exec the child holds the test's
 // own descriptors, and under a cross build's emulator its name is the
@@ -84,11 +98,7 @@ TEST(BreakTest, CtrlCDuringTheHandoffReadDiscardsTypedAheadInput) {
   const int writer =
       open((dir / "dobbs.bat").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  std::vector<std::string> command = testing::ZiriCommand();
-  command.insert(command.end(), {"out", "IM", "3"});
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  ZiriExec exec = OutImThree();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -102,11 +112,11 @@ TEST(BreakTest, CtrlCDuringTheHandoffReadDiscardsTypedAheadInput) {
         dup2(null, 2) < 0 || chdir(dir.path().c_str()) != 0) {
       _exit(126);
     }
-    execv(argv[0], argv.data());
+    execv(exec.argv[0], exec.argv.data());
     _exit(127);
   }
   // From the open of the hand-off file on, Ctrl+C ends the run.
-  if (!OpenedWithin(child, command, dir / "dobbs.bat", 10)) {
+  if (!OpenedWithin(child, exec.words, dir / "dobbs.bat", 10)) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     FAIL() << "ziri never opened the hand-off file";
@@ -165,11 +175,7 @@ TEST(BreakTest, CtrlCWhileTheErrorReportStallsLeavesTheReportAndItsStatus) {
     filled += static_cast<std::size_t>(n);
   }
   ASSERT_EQ(fcntl(report[1], F_SETFL, 0), 0);
-  std::vector<std::string> command = testing::ZiriCommand();
-  command.insert(command.end(), {"out", "IM", "3"});
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  ZiriExec exec = OutImThree();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -179,7 +185,7 @@ TEST(BreakTest, CtrlCWhileTheErrorReportStallsLeavesTheReportAndItsStatus) {
         dup2(report[1], 2) < 0 || chdir(dir.path().c_str()) != 0) {
       _exit(126);
     }
-    execv(argv[0], argv.data());
+    execv(exec.argv[0], exec.argv.data());
     _exit(127);
   }
   close(report[1]);
