@@ -388,14 +388,15 @@ std::string RowOf(const World& world, std::string_view what) {
   for (char& c : said) {
     if (c == '"') c = '\'';
   }
-  std::string row = "{\"" + said + "\", " + IdName(world.runner) + ", " +
-                    (world.writing ? "kWrite" : "kRead") + ", {";
+  std::string row =
+      "{.what = \"" + said + "\", .runner = " + IdName(world.runner) +
+      ", .writing = " + (world.writing ? "kWrite" : "kRead") + ", .path = {";
   for (std::size_t i = 0; i < world.path.size(); ++i) {
     row += (i ? ", " : "") + ThingText(world.path[i]);
   }
-  row += "}, ";
+  row += "}, .end = ";
   row += world.end ? ThingText(*world.end) : std::string("std::nullopt");
-  return row + (world.vault_empty ? "} /* with an empty /v */" : "}");
+  return row + (world.vault_empty ? ", .vault_empty = true}" : "}");
 }
 
 }  // namespace permissions
