@@ -916,6 +916,158 @@ def traced_child(p, out_dir, number):
     return None
 
 
+class Found(NamedTuple):
+    """The first call that `pick` takes of a normal run: the usual way's
+    (the first write path's), or with `own` the way's own, whose calls differ
+    from the usual way's. `action` is the tampering held there in every
+    run (none where only the call is wanted); `missing` says what the
+    normal run lacks where no call is taken."""
+    pick: object
+    missing: str
+    action: str = ""
+    own: bool = False
+
+
+# The unnamed file refused, so that a named one is made. Its open is failed
+# no other way here: the unit tests fail it in-process.
+REFUSED = Found(lambda call: call.row.gives == "unnamed",
+                "makes no unnamed file", "error=EOPNOTSUPP")
+# OUTDIR's spelling on disk, opened where no listing of the current
+# directory came right before (kept from the listing made for the hand-off
+# file), gone when it is opened: the directory is listed anew.
+GONE = Found(lambda call: call.row.gives == "directory"
+             and call.entry == OUT_DIR and not call.fresh,
+             "opens OUTDIR by no spelling it kept", "error=ENOENT")
+# In place piece by piece, the write of line 2, with line 1 written.
+LINE_2 = Found(lambda call: call.row.kind == "write" and call.step == 621,
+               "writes no line 2 on its own", own=True)
+
+
+class SignalHold(NamedTuple):
+    """Signal runs of a path, held up in the `call` at its `when`-th time
+    (a number, or the call Found in the way's normal run), with the new
+    batch whole after the signals `whole` says (see SignalWay); with
+    `piece_by_piece` in the path's way of writing piece by piece."""
+    call: str
+    when: object
+    whole: str
+    piece_by_piece: bool = False
+
+
+class WritePath(NamedTuple):
+    """A way of writing the batch, and the runs made on it: each call of
+    its normal run failed (`faults`), and again with every writev failing
+    (`piece_by_piece`); file size limits (`size_limits`); the signal runs
+    `signals`. Every run of the way holds the tamperings `found`. Another
+    user's batch (an `owner`) takes root to make."""
+    way: Way
+    found: tuple = ()
+    faults: bool = True
+    piece_by_piece: bool = False
+    size_limits: bool = False
+    signals: tuple = ()
+
+
+THEIRS = (OTHER_ID, OTHER_ID)
+# The ways of writing and what is run on each; the first is the usual way.
+WRITE_PATHS = [
+    WritePath(Way("replace", False),
+              piece_by_piece=True, size_limits=True,
+              signals=(SignalHold("writev", 1, "none"),)),
+    WritePath(Way("named", False), found=(REFUSED,),
+              piece_by_piece=True, size_limits=True,
+              signals=(SignalHold("writev", 1, "library"),)),
+    WritePath(Way("in place", True),
+              piece_by_piece=True, size_limits=True,
+              signals=(SignalHold("writev", 1, "every"),
+                       SignalHold("write", LINE_2, "every",
+                                  piece_by_piece=True))),
+    # Nothing can name the unnamed file (no capability, no /proc): it is
+    # copied to a named hidden file.
+    WritePath(Way("named copy", False,
+                  (Held("linkat", "error=ENOENT", "1+"),)),
+              piece_by_piece=True, size_limits=True),
+    # Another user's batch, replaced with its owner set back: only the
+    # calls that this adds to the usual way are failed (the ids that stand
+    # for nobody are read, and the owner set back).
+    WritePath(Way("owner set back", False, owner=THEIRS,
+                  kinds=("chmod", "chown"), roles=("overflow id",)),
+              piece_by_piece=True, size_limits=True),
+    WritePath(Way("listed anew", False), found=(GONE,)),
+    # A named hidden file for another user's batch: its run makes calls of
+    # its own first (the ids that stand for nobody are read), so the
+    # unnamed file is found in it.
+    WritePath(Way("named, another user's batch", False, owner=THEIRS),
+              found=(REFUSED._replace(own=True),), faults=False,
+              signals=(SignalHold("writev", 1, "library"),)),
+]
+
+
+def find(ziri, root, found, way, usual):
+    """The Held at the call `found` picks, in `usual` (the usual way's
+    calls) or in the way's own normal run; else None and the failure."""
+    if found.own:
+        return held_in_run(ziri, root, way, found.pick, found.action,
+                           found.missing)
+    held = held_at(usual, found.pick, found.action)
+    if held is None:
+        usual_way = WRITE_PATHS[0].way
+        return None, f"{usual_way.label}: the normal run {found.missing}"
+    return held, None
+
+
+def held_ways(ziri, root, paths, usual):
+    """Each path's way, holding what its row finds (None where that is not
+    found), and the failures that say what was not."""
+    ways, failures = [], []
+    for path in paths:
+        way = path.way
+        for found in path.found:
+            held, failure = find(ziri, root, found, way, usual)
+            if failure:
+                failures.append(failure)
+            way = way._replace(held=way.held + (held,))
+        ways.append(way)
+    return ways, failures
+
+
+def fault_runs(ziri, root, paths, ways):
+    """The matrix of each way its path fails calls in, and the size limit
+    runs; skipped where a held tampering was not found."""
+    failures, injected = [], 0
+    matrices = [way for path, way in zip(paths, ways) if path.faults] + [
+        way.piece_by_piece()
+        for path, way in zip(paths, ways) if path.piece_by_piece]
+    limited = [way for path, way in zip(paths, ways) if path.size_limits]
+    for runs, chosen in ((matrix, matrices), (size_limit_runs, limited)):
+        for way in chosen:
+            if None not in way.held:
+                failed, count = runs(ziri, root, way)
+                failures += failed
+                injected += count
+    return failures, injected
+
+
+def signal_ways(ziri, root, paths, ways):
+    """The SignalWay of each of the paths' signal holds, and the failures
+    where the call to hold was not found."""
+    held_up, failures = [], []
+    for path, way in zip(paths, ways):
+        if None in way.held:
+            continue
+        for hold in path.signals:
+            held_way = way.piece_by_piece() if hold.piece_by_piece else way
+            when = hold.when
+            if isinstance(when, Found):
+                held, failure = find(ziri, root, when, held_way, None)
+                if held is None:
+                    failures.append(failure)
+                    continue
+                when = held.when
+            held_up.append(SignalWay(held_way, hold.call, when, hold.whole))
+    return held_up, failures
+
+
 def main():
     emulator, args = take_emulator(sys.argv[1:])
     if len(args) != 1:
@@ -930,103 +1082,32 @@ def main():
         print("strace is not installed: skipped")
         return SKIP
     ziri = os.path.abspath(args[0])
-    failures = []
-    injected = 0
-    runs = 0
     numbers = {}
     for call in ("writev", "write"):
         numbers[call], why = system_call_number(call)
     skipped = []
+    paths = WRITE_PATHS
+    if os.geteuid() != 0:
+        paths = [path for path in paths if not path.way.owner]
+        skipped.append("another user's batch: it takes root to make")
+    if None in numbers.values():
+        # The runs are held up in a call, which only its number shows.
+        skipped.append(f"the signal runs: no number of writev or write "
+                       f"on this machine ({why})")
+        # A path left with nothing to run makes no normal run either.
+        paths = [path._replace(signals=()) for path in paths]
+        paths = [path for path in paths
+                 if path.faults or path.piece_by_piece or path.size_limits]
     with tempfile.TemporaryDirectory(prefix="ziri-faults-") as root:
-        replace = Way("replace", False)
-        found, failure = normal_calls(ziri, root, replace)
+        usual, failure = normal_calls(ziri, root, WRITE_PATHS[0].way)
         if failure:
             print("FAIL", failure)
             return 1
-        calls, _ = found
-        # The unnamed file refused, so that a named one is made. Its open
-        # is failed no other way here: the unit tests fail it in-process.
-        refused = held_at(calls, lambda call: call.row.gives == "unnamed",
-                          "error=EOPNOTSUPP")
-        # OUTDIR's spelling on disk, opened where no listing of the current
-        # directory came right before (kept from the listing made for the
-        # hand-off file), gone when it is opened: the directory is listed
-        # anew.
-        gone = held_at(calls, lambda call: call.row.gives == "directory"
-                       and call.entry == OUT_DIR and not call.fresh,
-                       "error=ENOENT")
-        for held, what in ((refused, "makes no unnamed file"),
-                           (gone, "opens OUTDIR by no spelling it kept")):
-            if held is None:
-                failures.append(f"replace: the normal run {what}")
-        named = Way("named", False, (refused,))
-        # Nothing can name the unnamed file (no capability, no /proc): it
-        # is copied to a named hidden file.
-        unnameable = Way("named copy", False,
-                         (Held("linkat", "error=ENOENT", "1+"),))
-        in_place = Way("in place", True)
-        writing = [replace, named, in_place, unnameable]
-        if os.geteuid() == 0:
-            # Another user's batch, replaced with its owner set back: the
-            # calls that this adds to the usual way (the ids that stand for
-            # nobody are read, and the owner set back).
-            writing.append(Way("owner set back", False,
-                               owner=(OTHER_ID, OTHER_ID),
-                               kinds=("chmod", "chown"),
-                               roles=("overflow id",)))
-        else:
-            skipped.append("another user's batch: it takes root to make")
-        ways = writing + [way.piece_by_piece() for way in writing] + [
-            Way("listed anew", False, (gone,))]
-        for way in ways:
-            if None in way.held:
-                continue
-            found, count = matrix(ziri, root, way)
-            failures += found
-            injected += count
-        for way in writing:
-            if None in way.held:
-                continue
-            found, count = size_limit_runs(ziri, root, way)
-            failures += found
-            injected += count
-        if None in numbers.values():
-            # The runs are held up in a call, which only its number shows.
-            skipped.append(f"the signal runs: no number of writev or write "
-                           f"on this machine ({why})")
-        elif refused is not None:
-            signal_ways = [SignalWay(replace, "writev", 1, "none"),
-                           SignalWay(named, "writev", 1, "library"),
-                           SignalWay(in_place, "writev", 1, "every")]
-            # In place piece by piece, held at the write of line 2, with
-            # line 1 written.
-            piece_way = in_place.piece_by_piece()
-            held, failure = held_in_run(
-                ziri, root, piece_way, lambda call: call.row.kind == "write"
-                and call.step == 621, "", "writes no line 2 on its own")
-            if held is None:
-                failures.append(failure)
-            else:
-                signal_ways.append(SignalWay(piece_way, "write", held.when,
-                                             "every"))
-            if os.geteuid() == 0:
-                # A named hidden file for another user's batch: its run
-                # makes calls of its own first (the ids that stand for
-                # nobody are read), so the unnamed file is found in it.
-                theirs = Way("named, another user's batch", False,
-                             owner=(OTHER_ID, OTHER_ID))
-                held, failure = held_in_run(
-                    ziri, root, theirs,
-                    lambda call: call.row.gives == "unnamed",
-                    "error=EOPNOTSUPP", "makes no unnamed file")
-                if held is None:
-                    failures.append(failure)
-                else:
-                    signal_ways.append(SignalWay(
-                        theirs._replace(held=(held,)), "writev", 1,
-                        "library"))
-            found, runs = signal_runs(ziri, root, signal_ways, numbers)
-            failures += found
+        ways, failures = held_ways(ziri, root, paths, usual[0])
+        faulty, injected = fault_runs(ziri, root, paths, ways)
+        held_up, unfound = signal_ways(ziri, root, paths, ways)
+        signalled, runs = signal_runs(ziri, root, held_up, numbers)
+        failures += faulty + unfound + signalled
     for failure in failures:
         print("FAIL", failure)
     for part in skipped:
