@@ -7,14 +7,18 @@
 #include <charconv>
 #include <cstring>
 
+#include "frame/batch_name.h"
 #include "frame/failure_detail.h"
+#include "frame/field_scan.h"
 #include "frame/number.h"
+#include "frame/text_value.h"
 #include "host/console.h"
+#include "safefile/name_grammar.h"
 
 namespace ziri {
 namespace {
 
-constexpr char kBlank = ' ';
+constexpr std::string_view kBlank = " ";
 constexpr int kCommandFields = 4;
 
 // How the command text fell into fields, as far as the lines need it.
@@ -32,33 +36,20 @@ std::string_view Argument(int number) {
   return g_run_notes.arguments[number - 1];
 }
 
-// Calls `take` with each field of `argument`: its maximal runs of bytes
-// other than the blank. The command text joins the arguments by blanks,
+// The fields of the command text, argument by argument, cut as SplitFields
+// cuts it (ForEachField): the command text joins the arguments by blanks,
 // so no field spans two of them.
-template <typename Take>
-void ForEachField(std::string_view argument, Take take) {
-  std::size_t at = 0;
-  while (at < argument.size()) {
-    if (argument[at] == kBlank) {
-      ++at;
-      continue;
-    }
-    std::size_t end = std::min(argument.find(kBlank, at), argument.size());
-    take(argument.substr(at, end - at));
-    at = end;
-  }
-}
-
 Shape ShapeOfArguments() {
   Shape shape;
   for (int number = 1; number <= g_run_notes.argument_count; ++number) {
-    ForEachField(Argument(number), [&](std::string_view field) {
+    ForEachField(Argument(number), kBlank, [&](std::string_view field) {
       ++shape.total;
       if (shape.total <= kCommandFields + 1) {
         shape.field[shape.total] = field;
         shape.source[shape.total] = number;
       }
       if (number <= kCommandFields + 1) ++shape.pieces[number];
+      return true;
     });
   }
   return shape;
@@ -139,12 +130,16 @@ void PutSplitArgument(char* out, std::size_t* at, int number) {
   PutQuoted(out, at, argument);
   PutLineText(out, at, ", became the fields ");
   int fields = 0;
-  ForEachField(argument, [&](std::string_view) { ++fields; });
+  ForEachField(argument, kBlank, [&](std::string_view) {
+    ++fields;
+    return true;
+  });
   int shown = 0;
-  ForEachField(argument, [&](std::string_view field) {
+  ForEachField(argument, kBlank, [&](std::string_view field) {
     ++shown;
     if (shown > 1) PutLineText(out, at, shown == fields ? " and " : ", ");
     PutQuoted(out, at, field);
+    return true;
   });
   PutLineText(out, at, " (arguments are joined and split at blanks)");
 }
@@ -165,22 +160,22 @@ std::string_view WithoutBlanks(int number) {
 }
 
 // ", rate mode 'R', batch ZIRIS.BAT" as the run wrote it: the batch's name
-// takes the suffix upper-cased, as every name does.
+// as the file-name rules hand it to the file system, which upper-case a to
+// z alone (ApplyFileNameRules, dos_name.h), not the code-page letters of
+// UpperCaseText.
 void PutRateModeAndBatch(char* out, std::size_t* at, const Shape& shape) {
   if (!shape.field[3].empty()) {
     PutLineText(out, at, "rate mode ");
     PutQuoted(out, at, shape.field[3]);
     PutLineText(out, at, ", ");
   }
-  char suffix[kMaxNameShown];
-  const std::size_t length = std::min(shape.field[4].size(), kMaxNameShown);
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = shape.field[4][i];
-    suffix[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  PutLineText(out, at, "batch ZIRI");
-  PutLineEscaped(out, at, std::string_view(suffix, length));
-  PutLineText(out, at, ".BAT");
+  PutLineText(out, at, "batch ");
+  PutLaunchBatchName(shape.field[4], [&](std::string_view piece, Location) {
+    char ruled[kMaxNameShown];
+    const std::size_t length = std::min(piece.size(), kMaxNameShown);
+    for (std::size_t i = 0; i < length; ++i) ruled[i] = UpperAscii(piece[i]);
+    PutLineEscaped(out, at, std::string_view(ruled, length));
+  });
 }
 
 bool IsDigit(std::string_view text, std::size_t at) {
@@ -460,7 +455,8 @@ std::size_t FormatOptionNote(char* out) {
               " was taken as OUTDIR; the only options are --help, -h and "
               "--version");
   // An option with more after it is a field like any other.
-  if (directory == "--help" || directory == "-h" || directory == "--version") {
+  if (TextEquals(directory, "--help") || TextEquals(directory, "-h") ||
+      TextEquals(directory, "--version")) {
     PutLineText(out, &at, ", each given alone");
   }
   return EndMessageLine(out, at);
@@ -488,14 +484,15 @@ std::size_t FieldsLeftOut(char* text) {
   std::size_t length = 0;
   int count = 0;
   for (int number = 1; number <= g_run_notes.argument_count; ++number) {
-    ForEachField(Argument(number), [&](std::string_view field) {
-      if (++count <= kCommandFields) return;
+    ForEachField(Argument(number), kBlank, [&](std::string_view field) {
+      if (++count <= kCommandFields) return true;
       if (count > kCommandFields + 1 && length < kMaxNameShown) {
-        text[length++] = kBlank;
+        text[length++] = kBlank[0];
       }
       const std::size_t n = std::min(field.size(), kMaxNameShown - length);
       std::memcpy(text + length, field.data(), n);
       length += n;
+      return true;
     });
   }
   return length;
