@@ -100,7 +100,8 @@ struct RunNotes {
   bool other_warning_due = false;
 };
 
-// The notes of the run, kept in the front's one state (front_state.h).
+// The notes of the run, kept in the run's program-wide state
+// (run_state.h).
 extern RunNotes& g_run_notes;
 
 // Notes the arguments after the program name, `argv` of main with `argc`,

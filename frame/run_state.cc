@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-#include "frame/front_state.h"
+#include "frame/run_state.h"
 
 namespace ziri {
 
@@ -10,10 +10,10 @@ namespace ziri {
 // constructor writes a union member clang does not take as active in a
 // constant expression), so there it is set up when the program starts.
 #if defined(__clang__) && __clang_major__ < 15
-FrontState g_front;
+RunState g_run_state;
 #else
-constinit FrontState g_front;
+constinit RunState g_run_state;
 #endif
-RunNotes& g_run_notes = g_front.notes;
+RunNotes& g_run_notes = g_run_state.notes;
 
 }  // namespace ziri
