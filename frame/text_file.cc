@@ -108,10 +108,9 @@ void NoteWalkedName(const WalkedName& walked) {
 // A drive letter names nothing on this host: the cause says what to give
 // instead. The name is shown as it was given, since nothing was looked up,
 // with the separator first typed in it throughout (the batch's own is
-// joined with "\\"). Kept out of line, as the next one, off the walk that
-// every run makes.
-[[noreturn, gnu::cold, gnu::noinline]] void StopForDriveLetter(
-    Failure failure, char letter, Location location) {
+// joined with "\\").
+[[noreturn]] void StopForDriveLetter(Failure failure, char letter,
+                                     Location location) {
   CloseAllTextFiles();
   char* const shown = g_run_state.shown;
   char* const shown_end = shown + g_run_state.shown_length;
@@ -135,8 +134,8 @@ void NoteWalkedName(const WalkedName& walked) {
 // directory that should hold it (below one it may not search or list the
 // lookup fails as it did, and behind another user's link with that
 // refusal); where it finds otherwise now, the failure stands as it was.
-[[noreturn, gnu::cold, gnu::noinline]] void StopForMissingDirectory(
-    Failure failure, const Text& ruled, Location location) {
+[[noreturn]] void StopForMissingDirectory(Failure failure, const Text& ruled,
+                                          Location location) {
   CloseAllTextFiles();
   WalkedName walked;
   MissingOnTheWay told;
@@ -198,8 +197,7 @@ void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
 
 // The file to read is missing in the current directory: shown as `name`
 // and the directory searched, the question an event script asks.
-[[gnu::cold, gnu::noinline]] void ShowMissingInCurrentDirectory(
-    std::string_view name) {
+void ShowMissingInCurrentDirectory(std::string_view name) {
   std::string directory;
   if (host::CurrentDirectoryPath(&directory) != 0) {
     directory = "the current directory";
