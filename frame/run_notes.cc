@@ -339,16 +339,16 @@ std::string_view ShellMeaning(char byte) {
   }
 }
 
-template <typename Format>
-void WriteLine(Format format) {
-  char line[kMaxCauseLine];
-  if (std::size_t length = format(line); length > 0) {
-    host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
-  }
+// Bytes that the DOS shell acts on in a batch line: "|", "<", ">", "%",
+// and the control bytes, which the batch would carry raw; also "," where
+// `comma` (a connect rate's number stops there).
+constexpr bool IsShellByte(unsigned char c, bool comma) {
+  return c < 0x20 || c == 0x7f || c == '|' || c == '<' || c == '>' ||
+         c == '%' || (comma && c == ',');
 }
 
-}  // namespace
-
+// Whether a long text holds such a byte (the comma aside), sixteen bytes at
+// a time: a pass-through field may be 32,000 bytes.
 bool AnyShellByteInLong(std::string_view text) {
   // Sixteen bytes compared at once: each comparison gives 0xff where it
   // holds.
@@ -370,11 +370,32 @@ bool AnyShellByteInLong(std::string_view text) {
   return false;
 }
 
-void NoteOtherRateMode() {
-  g_run_notes.rate_mode_other = true;
-  g_run_notes.other_warning_due = true;
-}
+// Whether a text holds such a byte, by a table: byte by byte for a short
+// text, and for a long one (the comma aside) by AnyShellByteInLong.
+struct BatchBytes {
+  static constexpr std::size_t kLong = 64;
+  bool comma;
+  bool marked[256] = {};
+  constexpr explicit BatchBytes(bool with_comma) : comma(with_comma) {
+    for (int c = 0; c < 256; ++c) marked[c] = IsShellByte(c, comma);
+  }
+  bool Any(std::string_view text) const {
+    if (!comma && text.size() >= kLong) return AnyShellByteInLong(text);
+    return AnyShort(text);
+  }
+  // Byte by byte whatever the length, for a text that is short as a rule.
+  bool AnyShort(std::string_view text) const {
+    for (unsigned char c : text) {
+      if (marked[c]) return true;
+    }
+    return false;
+  }
+};
+constexpr BatchBytes kShellBytes(false);
+constexpr BatchBytes kShellOrCommaBytes(true);
 
+// Notes field `field` of the hand-off line in batch field `slot` where it
+// holds a byte of kShellBytes.
 void NoteBatchField(int slot, std::string_view text, int field) {
   for (char c : text) {
     if (!kShellBytes.marked[static_cast<unsigned char>(c)]) continue;
@@ -383,16 +404,61 @@ void NoteBatchField(int slot, std::string_view text, int field) {
     note.byte = c;
     note.length = std::min(text.size(), kMaxNameShown);
     std::memcpy(note.text, text.data(), note.length);
-    g_run_notes.other_warning_due = true;
     return;
   }
 }
 
-void NoteOtherConnectRate(std::string_view field, bool present, int number) {
+template <typename Format>
+void WriteLine(Format format) {
+  char line[kMaxCauseLine];
+  if (std::size_t length = format(line); length > 0) {
+    host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
+  }
+}
+
+}  // namespace
+
+void NoteArguments(int argc, const char* const* argv) {
+  g_run_notes.arguments = argv + 1;
+  g_run_notes.argument_count = argc - 1;
+}
+
+void NoteArgumentsKept(bool kept) { g_run_notes.arguments_kept = kept; }
+
+void ForgetRunNotes() {
+  g_run_notes.arguments = nullptr;
+  g_run_notes.argument_count = 0;
+  g_run_notes.arguments_kept = false;
+  g_run_notes.rate = RateAsRead::kNumber;
+  g_run_notes.rate_mode_other = false;
+  g_run_notes.batch_fields[0].field = g_run_notes.batch_fields[1].field = 0;
+}
+
+void NoteRateMode(std::string_view mode) {
+  if (!mode.empty() && !TextEquals(mode, "3") && !TextEquals(mode, "4")) {
+    g_run_notes.rate_mode_other = true;
+  }
+}
+
+void NoteConnectRate(std::string_view field, bool present, int number) {
+  if (present && IsDigit(field, 0) && !kShellOrCommaBytes.AnyShort(field)) {
+    g_run_notes.rate = RateAsRead::kNumber;
+    return;
+  }
   g_run_notes.rate = present ? RateAsRead::kOther : RateAsRead::kMissing;
   g_run_notes.rate_field = number;
   g_run_notes.rate_length = std::min(field.size(), kMaxNameShown);
   std::memcpy(g_run_notes.rate_text, field.data(), g_run_notes.rate_length);
+}
+
+void NoteBatchFields(std::string_view rate, int rate_field,
+                     std::string_view pass_through, int pass_field) {
+  if (g_run_notes.rate != RateAsRead::kNumber) {
+    NoteBatchField(0, rate, rate_field);
+  }
+  if (kShellBytes.Any(pass_through)) {
+    NoteBatchField(1, pass_through, pass_field);
+  }
 }
 
 std::size_t FormatKeywordNote(std::string_view keywords, char* out) {
@@ -618,14 +684,17 @@ void WriteArgumentNotes() {
   WriteLine(FormatOptionNote);
 }
 
-void WriteDueRunWarnings() {
-  if (!g_run_notes.arguments_kept) {
-    WriteLine(FormatArgumentWarning);
-    WriteLine(FormatLeftOutWarning);
+void WriteRunWarnings() {
+  // Most runs have nothing to say: then no line is formatted.
+  if (g_run_notes.arguments_kept && g_run_notes.rate == RateAsRead::kNumber &&
+      !g_run_notes.rate_mode_other && g_run_notes.batch_fields[0].field == 0 &&
+      g_run_notes.batch_fields[1].field == 0) {
+    return;
   }
+  WriteLine(FormatArgumentWarning);
+  WriteLine(FormatLeftOutWarning);
   WriteLine(FormatRateModeWarning);
-  if (g_run_notes.rate != RateAsRead::kNumber)
-    WriteLine(FormatConnectRateWarning);
+  WriteLine(FormatConnectRateWarning);
   WriteLine([](char* out) { return FormatBatchFieldWarning(0, out); });
   WriteLine([](char* out) { return FormatBatchFieldWarning(1, out); });
 }
