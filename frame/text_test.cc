@@ -94,5 +94,23 @@ TEST(GuardMemoryTest, LackOfMemoryIsError7AtTheStep) {
       Report(7, 602, "opening the launch batch for writing: out of memory"));
 }
 
+TEST(GuardMemoryTest, ShowsTheNameAsItIsWhenMemoryRunsOut) {
+  std::string name = "as given";
+  auto outcome = CaptureRun([&] {
+    GuardMemory(
+        Location::kBatchOpen,
+        [&]() -> int {
+          name = "AS/RESOLVED";
+          throw std::bad_alloc();
+        },
+        [&] { return std::string_view(name); });
+  });
+  EXPECT_EQ(outcome.status, 7);
+  EXPECT_EQ(outcome.console,
+            Report(7, 602,
+                   "opening the launch batch for writing (AS/RESOLVED): out of "
+                   "memory"));
+}
+
 }  // namespace
 }  // namespace ziri
