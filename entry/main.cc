@@ -12,6 +12,7 @@
 #include "frame/failure_detail.h"
 #include "frame/run_end.h"
 #include "frame/run_notes.h"
+#include "frame/text_value.h"
 #include "handoff/mailer.h"
 #include "host/console.h"
 #include "host/signals.h"
@@ -99,8 +100,10 @@ int main(int argc, char** argv) {
   host::PrepareProcess();
   if (argc == 2) {
     std::string_view only = argv[1];
-    if (only == "--help" || only == "-h") return Print(kUsage);
-    if (only == "--version") return Print(kVersion);
+    if (ziri::TextEquals(only, "--help") || ziri::TextEquals(only, "-h")) {
+      return Print(kUsage);
+    }
+    if (ziri::TextEquals(only, "--version")) return Print(kVersion);
   }
   ziri::CheckStartup();
   ziri::RunMainProgram(argc, argv);

@@ -50,7 +50,7 @@ void RunMainProgram(int argc, const char* const* argv) {
           FindMailerProfile(command_line.mailer_keyword)) {
     // The batch is looked up after the hand-off file, often in the same
     // current directory: one listing serves both.
-    ExpectWalkOf(command_line.output_directory);
+    ExpectWalkOf(command_line.output_directory, Location::kBatchOpen);
     const Text launch_line =
         HandleMailer(*profile, command_line.rate_mode, command_line.suffix);
     WriteLaunchBatch(command_line.output_directory, command_line.suffix,

@@ -3,9 +3,26 @@
 
 #include "frame/dos_name.h"
 
+#include "frame/text_value.h"
 #include "safefile/name_grammar.h"
 
 namespace ziri {
+namespace {
+
+// The device prefixes, each with the device it denotes.
+constexpr struct {
+  std::string_view prefix;
+  Device device;
+} kDevicePrefixes[] = {
+    {"NULL:", Device::kNull},    {"KYBD:", Device::kKeyboard},
+    {"SCRN:", Device::kScreen},  {"CONS:", Device::kConsole},
+    {"LPT1:", Device::kPrinter}, {"LPT2:", Device::kPrinter},
+    {"LPT3:", Device::kPrinter}, {"COM1:", Device::kSerial},
+    {"COM2:", Device::kSerial},  {"COM3:", Device::kSerial},
+    {"COM4:", Device::kSerial},
+};
+
+}  // namespace
 
 Failure ApplyFileNameRules(std::string_view name, std::string* ruled) {
   ruled->assign(name.substr(0, kMaxFileNameLength));
@@ -29,14 +46,8 @@ Device DeviceOf(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return Device::kNone;
   char prefix[5];
   for (int i = 0; i < 5; ++i) prefix[i] = UpperAscii(name[i]);
-  std::string_view p(prefix, 5);
-  if (p == "NULL:") return Device::kNull;
-  if (p == "KYBD:") return Device::kKeyboard;
-  if (p == "SCRN:") return Device::kScreen;
-  if (p == "CONS:") return Device::kConsole;
-  if (p == "LPT1:" || p == "LPT2:" || p == "LPT3:") return Device::kPrinter;
-  if (p == "COM1:" || p == "COM2:" || p == "COM3:" || p == "COM4:") {
-    return Device::kSerial;
+  for (const auto& [device_prefix, device] : kDevicePrefixes) {
+    if (TextEquals(std::string_view(prefix, 5), device_prefix)) return device;
   }
   return Device::kNone;
 }

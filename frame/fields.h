@@ -21,12 +21,12 @@ using FieldArray = std::vector<Text>;
 // `location` when memory runs out.
 FieldArray MakeFieldArray(std::int16_t limit, Location location);
 
-// Appends the maximal runs of bytes other than the one-byte `delimiter` in
-// `source` to elements 1, 2, ... of `fields`, and sets `count` to the number
-// of fields begun. Stops at the start of field `limit` + 1: later fields are
-// dropped whole. `fields` needs elements 1 to `limit`. A field that would
-// grow past the text limit stops the run with error 15 at `location`, lack
-// of memory with error 7.
+// Appends the fields of `source` (ForEachField, field_scan.h: the maximal
+// runs of bytes other than the one-byte `delimiter`) to elements 1, 2, ...
+// of `fields`, and sets `count` to the number of fields begun. Stops at the
+// start of field `limit` + 1: later fields are dropped whole. `fields` needs
+// elements 1 to `limit`. A field that would grow past the text limit stops the
+// run with error 15 at `location`, lack of memory with error 7.
 void SplitFields(std::string_view source, FieldArray& fields,
                  std::int16_t limit, std::int16_t& count,
                  std::string_view delimiter, Location location);

@@ -29,6 +29,8 @@ char* Append(char* out, std::string_view text) {
 
 }  // namespace
 
+// On Linux the version and memory checks have nothing to test (see
+// run_end.h): what is left is the signal handlers.
 void CheckStartup() { host::InstallRunHandlers(); }
 
 void EndRun() { EndRunWithStatus(kExitNormal); }

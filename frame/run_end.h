@@ -23,9 +23,11 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitNoValidMailer = 2;
 inline constexpr int kExitBreak = 130;
 
-// The start-up step. A DOS start checks the system version and the memory;
-// this host has neither limit, so it only installs the Ctrl+C and
-// termination handlers and always returns.
+// The start-up step: installs the run's signal handlers (Ctrl+C sets the
+// break request, a file-size limit fails a write) and returns. On Linux the
+// version and memory checks have nothing to test: there is no DOS version
+// to ask for, and memory is granted as it is used (lack of it is error 7 at
+// the step that needs it).
 void CheckStartup();
 
 // The normal end: closes what is still open and ends with status 0.
@@ -64,16 +66,22 @@ struct StopDetail {
 [[noreturn]] void StopForTooLongText(Location location,
                                      std::string_view name = {});
 
+// No name to show: the step alone tells what ran out of memory.
+struct NoNameShown {
+  std::string_view operator()() const { return {}; }
+};
+
 // Runs `body` and returns what it returns; when memory runs out inside it,
-// stops the run with error 7 at `location`, about `name`. Nothing below the
-// units that may end the run catches std::bad_alloc.
-template <typename Body>
-auto GuardMemory(Location location, Body&& body, std::string_view name = {})
+// stops the run with error 7 at `location`, about the name that
+// `name_then()` gives at that moment (the body may have changed it).
+// Nothing below the units that may end the run catches std::bad_alloc.
+template <typename Body, typename NameThen = NoNameShown>
+auto GuardMemory(Location location, Body&& body, NameThen name_then = {})
     -> decltype(body()) {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    StopForLackOfMemory(location, name);
+    StopForLackOfMemory(location, name_then());
   }
 }
 

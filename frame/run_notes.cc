@@ -7,14 +7,18 @@
 #include <charconv>
 #include <cstring>
 
+#include "frame/batch_name.h"
 #include "frame/failure_detail.h"
+#include "frame/field_scan.h"
 #include "frame/number.h"
+#include "frame/text_value.h"
 #include "host/console.h"
+#include "safefile/name_grammar.h"
 
 namespace ziri {
 namespace {
 
-constexpr char kBlank = ' ';
+constexpr std::string_view kBlank = " ";
 constexpr int kCommandFields = 4;
 
 // How the command text fell into fields, as far as the lines need it.
@@ -32,33 +36,20 @@ std::string_view Argument(int number) {
   return g_run_notes.arguments[number - 1];
 }
 
-// Calls `take` with each field of `argument`: its maximal runs of bytes
-// other than the blank. The command text joins the arguments by blanks,
+// The fields of the command text, argument by argument, cut as SplitFields
+// cuts it (ForEachField): the command text joins the arguments by blanks,
 // so no field spans two of them.
-template <typename Take>
-void ForEachField(std::string_view argument, Take take) {
-  std::size_t at = 0;
-  while (at < argument.size()) {
-    if (argument[at] == kBlank) {
-      ++at;
-      continue;
-    }
-    std::size_t end = std::min(argument.find(kBlank, at), argument.size());
-    take(argument.substr(at, end - at));
-    at = end;
-  }
-}
-
 Shape ShapeOfArguments() {
   Shape shape;
   for (int number = 1; number <= g_run_notes.argument_count; ++number) {
-    ForEachField(Argument(number), [&](std::string_view field) {
+    ForEachField(Argument(number), kBlank, [&](std::string_view field) {
       ++shape.total;
       if (shape.total <= kCommandFields + 1) {
         shape.field[shape.total] = field;
         shape.source[shape.total] = number;
       }
       if (number <= kCommandFields + 1) ++shape.pieces[number];
+      return true;
     });
   }
   return shape;
@@ -139,12 +130,16 @@ void PutSplitArgument(char* out, std::size_t* at, int number) {
   PutQuoted(out, at, argument);
   PutLineText(out, at, ", became the fields ");
   int fields = 0;
-  ForEachField(argument, [&](std::string_view) { ++fields; });
+  ForEachField(argument, kBlank, [&](std::string_view) {
+    ++fields;
+    return true;
+  });
   int shown = 0;
-  ForEachField(argument, [&](std::string_view field) {
+  ForEachField(argument, kBlank, [&](std::string_view field) {
     ++shown;
     if (shown > 1) PutLineText(out, at, shown == fields ? " and " : ", ");
     PutQuoted(out, at, field);
+    return true;
   });
   PutLineText(out, at, " (arguments are joined and split at blanks)");
 }
@@ -165,22 +160,22 @@ std::string_view WithoutBlanks(int number) {
 }
 
 // ", rate mode 'R', batch ZIRIS.BAT" as the run wrote it: the batch's name
-// takes the suffix upper-cased, as every name does.
+// as the file-name rules hand it to the file system, which upper-case a to
+// z alone (ApplyFileNameRules, dos_name.h), not the code-page letters of
+// UpperCaseText.
 void PutRateModeAndBatch(char* out, std::size_t* at, const Shape& shape) {
   if (!shape.field[3].empty()) {
     PutLineText(out, at, "rate mode ");
     PutQuoted(out, at, shape.field[3]);
     PutLineText(out, at, ", ");
   }
-  char suffix[kMaxNameShown];
-  const std::size_t length = std::min(shape.field[4].size(), kMaxNameShown);
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = shape.field[4][i];
-    suffix[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  PutLineText(out, at, "batch ZIRI");
-  PutLineEscaped(out, at, std::string_view(suffix, length));
-  PutLineText(out, at, ".BAT");
+  PutLineText(out, at, "batch ");
+  PutLaunchBatchName(shape.field[4], [&](std::string_view piece, Location) {
+    char ruled[kMaxNameShown];
+    const std::size_t length = std::min(piece.size(), kMaxNameShown);
+    for (std::size_t i = 0; i < length; ++i) ruled[i] = UpperAscii(piece[i]);
+    PutLineEscaped(out, at, std::string_view(ruled, length));
+  });
 }
 
 bool IsDigit(std::string_view text, std::size_t at) {
@@ -344,16 +339,16 @@ std::string_view ShellMeaning(char byte) {
   }
 }
 
-template <typename Format>
-void WriteLine(Format format) {
-  char line[kMaxCauseLine];
-  if (std::size_t length = format(line); length > 0) {
-    host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
-  }
+// Bytes that the DOS shell acts on in a batch line: "|", "<", ">", "%",
+// and the control bytes, which the batch would carry raw; also "," where
+// `comma` (a connect rate's number stops there).
+constexpr bool IsShellByte(unsigned char c, bool comma) {
+  return c < 0x20 || c == 0x7f || c == '|' || c == '<' || c == '>' ||
+         c == '%' || (comma && c == ',');
 }
 
-}  // namespace
-
+// Whether a long text holds such a byte (the comma aside), sixteen bytes at
+// a time: a pass-through field may be 32,000 bytes.
 bool AnyShellByteInLong(std::string_view text) {
   // Sixteen bytes compared at once: each comparison gives 0xff where it
   // holds.
@@ -375,11 +370,32 @@ bool AnyShellByteInLong(std::string_view text) {
   return false;
 }
 
-void NoteOtherRateMode() {
-  g_run_notes.rate_mode_other = true;
-  g_run_notes.other_warning_due = true;
-}
+// Whether a text holds such a byte, by a table: byte by byte for a short
+// text, and for a long one (the comma aside) by AnyShellByteInLong.
+struct BatchBytes {
+  static constexpr std::size_t kLong = 64;
+  bool comma;
+  bool marked[256] = {};
+  constexpr explicit BatchBytes(bool with_comma) : comma(with_comma) {
+    for (int c = 0; c < 256; ++c) marked[c] = IsShellByte(c, comma);
+  }
+  bool Any(std::string_view text) const {
+    if (!comma && text.size() >= kLong) return AnyShellByteInLong(text);
+    return AnyShort(text);
+  }
+  // Byte by byte whatever the length, for a text that is short as a rule.
+  bool AnyShort(std::string_view text) const {
+    for (unsigned char c : text) {
+      if (marked[c]) return true;
+    }
+    return false;
+  }
+};
+constexpr BatchBytes kShellBytes(false);
+constexpr BatchBytes kShellOrCommaBytes(true);
 
+// Notes field `field` of the hand-off line in batch field `slot` where it
+// holds a byte of kShellBytes.
 void NoteBatchField(int slot, std::string_view text, int field) {
   for (char c : text) {
     if (!kShellBytes.marked[static_cast<unsigned char>(c)]) continue;
@@ -388,16 +404,61 @@ void NoteBatchField(int slot, std::string_view text, int field) {
     note.byte = c;
     note.length = std::min(text.size(), kMaxNameShown);
     std::memcpy(note.text, text.data(), note.length);
-    g_run_notes.other_warning_due = true;
     return;
   }
 }
 
-void NoteOtherConnectRate(std::string_view field, bool present, int number) {
+template <typename Format>
+void WriteLine(Format format) {
+  char line[kMaxCauseLine];
+  if (std::size_t length = format(line); length > 0) {
+    host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
+  }
+}
+
+}  // namespace
+
+void NoteArguments(int argc, const char* const* argv) {
+  g_run_notes.arguments = argv + 1;
+  g_run_notes.argument_count = argc - 1;
+}
+
+void NoteArgumentsKept(bool kept) { g_run_notes.arguments_kept = kept; }
+
+void ForgetRunNotes() {
+  g_run_notes.arguments = nullptr;
+  g_run_notes.argument_count = 0;
+  g_run_notes.arguments_kept = false;
+  g_run_notes.rate = RateAsRead::kNumber;
+  g_run_notes.rate_mode_other = false;
+  g_run_notes.batch_fields[0].field = g_run_notes.batch_fields[1].field = 0;
+}
+
+void NoteRateMode(std::string_view mode) {
+  if (!mode.empty() && !TextEquals(mode, "3") && !TextEquals(mode, "4")) {
+    g_run_notes.rate_mode_other = true;
+  }
+}
+
+void NoteConnectRate(std::string_view field, bool present, int number) {
+  if (present && IsDigit(field, 0) && !kShellOrCommaBytes.AnyShort(field)) {
+    g_run_notes.rate = RateAsRead::kNumber;
+    return;
+  }
   g_run_notes.rate = present ? RateAsRead::kOther : RateAsRead::kMissing;
   g_run_notes.rate_field = number;
   g_run_notes.rate_length = std::min(field.size(), kMaxNameShown);
   std::memcpy(g_run_notes.rate_text, field.data(), g_run_notes.rate_length);
+}
+
+void NoteBatchFields(std::string_view rate, int rate_field,
+                     std::string_view pass_through, int pass_field) {
+  if (g_run_notes.rate != RateAsRead::kNumber) {
+    NoteBatchField(0, rate, rate_field);
+  }
+  if (kShellBytes.Any(pass_through)) {
+    NoteBatchField(1, pass_through, pass_field);
+  }
 }
 
 std::size_t FormatKeywordNote(std::string_view keywords, char* out) {
@@ -460,7 +521,8 @@ std::size_t FormatOptionNote(char* out) {
               " was taken as OUTDIR; the only options are --help, -h and "
               "--version");
   // An option with more after it is a field like any other.
-  if (directory == "--help" || directory == "-h" || directory == "--version") {
+  if (TextEquals(directory, "--help") || TextEquals(directory, "-h") ||
+      TextEquals(directory, "--version")) {
     PutLineText(out, &at, ", each given alone");
   }
   return EndMessageLine(out, at);
@@ -488,14 +550,15 @@ std::size_t FieldsLeftOut(char* text) {
   std::size_t length = 0;
   int count = 0;
   for (int number = 1; number <= g_run_notes.argument_count; ++number) {
-    ForEachField(Argument(number), [&](std::string_view field) {
-      if (++count <= kCommandFields) return;
+    ForEachField(Argument(number), kBlank, [&](std::string_view field) {
+      if (++count <= kCommandFields) return true;
       if (count > kCommandFields + 1 && length < kMaxNameShown) {
-        text[length++] = kBlank;
+        text[length++] = kBlank[0];
       }
       const std::size_t n = std::min(field.size(), kMaxNameShown - length);
       std::memcpy(text + length, field.data(), n);
       length += n;
+      return true;
     });
   }
   return length;
@@ -621,14 +684,17 @@ void WriteArgumentNotes() {
   WriteLine(FormatOptionNote);
 }
 
-void WriteDueRunWarnings() {
-  if (!g_run_notes.arguments_kept) {
-    WriteLine(FormatArgumentWarning);
-    WriteLine(FormatLeftOutWarning);
+void WriteRunWarnings() {
+  // Most runs have nothing to say: then no line is formatted.
+  if (g_run_notes.arguments_kept && g_run_notes.rate == RateAsRead::kNumber &&
+      !g_run_notes.rate_mode_other && g_run_notes.batch_fields[0].field == 0 &&
+      g_run_notes.batch_fields[1].field == 0) {
+    return;
   }
+  WriteLine(FormatArgumentWarning);
+  WriteLine(FormatLeftOutWarning);
   WriteLine(FormatRateModeWarning);
-  if (g_run_notes.rate != RateAsRead::kNumber)
-    WriteLine(FormatConnectRateWarning);
+  WriteLine(FormatConnectRateWarning);
   WriteLine([](char* out) { return FormatBatchFieldWarning(0, out); });
   WriteLine([](char* out) { return FormatBatchFieldWarning(1, out); });
 }

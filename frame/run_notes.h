@@ -43,42 +43,6 @@ struct BatchFieldNote {
   char text[kMaxNameShown] = {};
 };
 
-// Bytes that the DOS shell acts on in a batch line: "|", "<", ">", "%",
-// and the control bytes, which the batch would carry raw; also "," where
-// `comma` (a connect rate's number stops there).
-constexpr bool IsShellByte(unsigned char c, bool comma) {
-  return c < 0x20 || c == 0x7f || c == '|' || c == '<' || c == '>' ||
-         c == '%' || (comma && c == ',');
-}
-
-// Whether a text holds such a byte (the comma aside): a long one (a
-// pass-through field may be 32,000 bytes) sixteen bytes at a time, out of
-// line.
-bool AnyShellByteInLong(std::string_view text);
-
-// The same by a table, byte by byte for a short text.
-struct BatchBytes {
-  static constexpr std::size_t kLong = 64;
-  bool comma;
-  bool marked[256] = {};
-  constexpr explicit BatchBytes(bool with_comma) : comma(with_comma) {
-    for (int c = 0; c < 256; ++c) marked[c] = IsShellByte(c, comma);
-  }
-  constexpr bool Any(std::string_view text) const {
-    if (!comma && text.size() >= kLong) return AnyShellByteInLong(text);
-    return AnyShort(text);
-  }
-  // Byte by byte whatever the length, for a text that is short as a rule.
-  constexpr bool AnyShort(std::string_view text) const {
-    for (unsigned char c : text) {
-      if (marked[c]) return true;
-    }
-    return false;
-  }
-};
-inline constexpr BatchBytes kShellBytes(false);
-inline constexpr BatchBytes kShellOrCommaBytes(true);
-
 // What the lines about the arguments and the connect rate need, noted as
 // the run goes.
 struct RunNotes {
@@ -93,79 +57,45 @@ struct RunNotes {
   char rate_text[kMaxNameShown] = {};
   // A rate mode that is not 3, 4 or empty.
   bool rate_mode_other = false;
-  // The connect rate and the pass-through field, where they hold a byte of
-  // kShellBytes.
+  // The connect rate and the pass-through field, where they hold a byte
+  // that the DOS shell acts on.
   BatchFieldNote batch_fields[2] = {};
-  // Set with either of the last two: a warning is due.
-  bool other_warning_due = false;
 };
 
-// The notes of the run, kept in the front's one state (front_state.h).
+// The notes of the run, kept in the run's program-wide state
+// (run_state.h).
 extern RunNotes& g_run_notes;
 
 // Notes the arguments after the program name, `argv` of main with `argc`,
 // as given; they must outlive the run (or the next ForgetRunNotes).
-inline void NoteArguments(int argc, const char* const* argv) {
-  g_run_notes.arguments = argv + 1;
-  g_run_notes.argument_count = argc - 1;
-}
+void NoteArguments(int argc, const char* const* argv);
 
 // Notes whether each argument became one field and that field is the
 // argument as it is; only then has a run that writes its batch nothing to
 // say of the arguments, and nothing is looked at again.
-inline void NoteArgumentsKept(bool kept) { g_run_notes.arguments_kept = kept; }
+void NoteArgumentsKept(bool kept);
 
 // Notes the rate mode as given: one that is not 3, 4 or empty maps
-// nothing. Called where the mode is found not to be 3; inline, as most
-// such runs give 4.
-void NoteOtherRateMode();
-inline void NoteRateMode(std::string_view mode) {
-  if (!mode.empty() &&
-      (mode.size() != 1 || (mode[0] != '3' && mode[0] != '4'))) {
-    NoteOtherRateMode();
-  }
-}
+// nothing. Called where the mode is found not to be 3.
+void NoteRateMode(std::string_view mode);
 
 // Notes the connect rate, field `number` of the hand-off line, as read
 // before any mapping, or that the line has no such field (`present`
-// false). Nothing is kept of a rate that begins with a digit and holds no
-// byte of kShellOrCommaBytes. Inline for such a rate, as on every run
-// that connects.
-void NoteOtherConnectRate(std::string_view field, bool present, int number);
-inline void NoteConnectRate(std::string_view field, bool present, int number) {
-  if (present && !field.empty() && field[0] >= '0' && field[0] <= '9' &&
-      !kShellOrCommaBytes.AnyShort(field)) {
-    g_run_notes.rate = RateAsRead::kNumber;
-    return;
-  }
-  NoteOtherConnectRate(field, present, number);
-}
+// false). Nothing is kept of a rate that begins with a digit and holds
+// neither a comma nor a byte that the DOS shell acts on.
+void NoteConnectRate(std::string_view field, bool present, int number);
 
 // Notes the fields that the batch carries from the hand-off line: the
 // connect rate as written (after any mapping), field `rate_field`, and the
-// pass-through field, field `pass_field`, where either holds a byte of
-// kShellBytes. The rate is looked at only where NoteConnectRate kept it (a
-// rate noted as a number holds none, and a mapping writes only digits).
-void NoteBatchField(int slot, std::string_view text, int field);
-inline void NoteBatchFields(std::string_view rate, int rate_field,
-                            std::string_view pass_through, int pass_field) {
-  if (g_run_notes.rate != RateAsRead::kNumber) {
-    NoteBatchField(0, rate, rate_field);
-  }
-  if (kShellBytes.Any(pass_through))
-    NoteBatchField(1, pass_through, pass_field);
-}
+// pass-through field, field `pass_field`, where either holds a byte that
+// the DOS shell acts on (a control byte, "|", "<", ">" or "%"). The rate
+// is looked at only where NoteConnectRate kept it (a rate noted as a
+// number holds none, and a mapping writes only digits).
+void NoteBatchFields(std::string_view rate, int rate_field,
+                     std::string_view pass_through, int pass_field);
 
 // Forgets all of it: the run is over.
-inline void ForgetRunNotes() {
-  g_run_notes.arguments = nullptr;
-  g_run_notes.argument_count = 0;
-  g_run_notes.arguments_kept = false;
-  g_run_notes.rate = RateAsRead::kNumber;
-  g_run_notes.rate_mode_other = false;
-  g_run_notes.batch_fields[0].field = g_run_notes.batch_fields[1].field = 0;
-  g_run_notes.other_warning_due = false;
-}
+void ForgetRunNotes();
 
 // The lines as they are written below, each into `out` (kMaxCauseLine
 // bytes), returning its length, 0 where none is due.
@@ -212,15 +142,8 @@ void WriteKeywordNotes(std::string_view keywords,
 void WriteArgumentNotes();
 
 // For a run whose batch is closed: the argument and left-out warnings, the
-// rate mode's, the connect rate's and the batch fields', where due (the
-// check inline, as most runs have none).
-void WriteDueRunWarnings();
-inline void WriteRunWarnings() {
-  if (!g_run_notes.arguments_kept || g_run_notes.rate != RateAsRead::kNumber ||
-      g_run_notes.other_warning_due) {
-    WriteDueRunWarnings();
-  }
-}
+// rate mode's, the connect rate's and the batch fields', where due.
+void WriteRunWarnings();
 
 }  // namespace ziri
 

@@ -4,7 +4,6 @@
 #include "frame/text.h"
 
 namespace ziri {
-namespace {
 
 char UpperCaseByte(char byte) {
   auto b = static_cast<unsigned char>(byte);
@@ -29,8 +28,6 @@ char UpperCaseByte(char byte) {
   }
 }
 
-}  // namespace
-
 Text ConcatText(std::string_view left, std::string_view right,
                 Location location) {
   Text result;
@@ -46,6 +43,7 @@ Text UpperCaseText(std::string_view text, Location location) {
 }
 
 Text MakeText(std::string_view bytes, Location location) {
+  if (bytes.size() > kMaxTextLength) StopForTooLongText(location);
   return GuardMemory(location, [&] { return Text(bytes); });
 }
 

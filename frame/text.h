@@ -1,29 +1,18 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-// Text strings: counted byte strings of code page 437, 0 to 32750 bytes,
-// any byte value allowed, compared byte for byte.
+// Text strings: building them (joined, upper-cased, copied) within the
+// text limit; the value and its comparison are in text_value.h.
 #ifndef ZIRI_FRAME_TEXT_H_
 #define ZIRI_FRAME_TEXT_H_
 
-#include <cstddef>
-#include <new>
-#include <string>
 #include <string_view>
 
 #include "frame/locations.h"
 #include "frame/run_end.h"
+#include "frame/text_value.h"
 
 namespace ziri {
-
-using Text = std::string;
-
-inline constexpr std::size_t kMaxTextLength = 32750;
-
-// True when both have the same length and the same bytes. No case folding.
-inline bool TextEquals(std::string_view left, std::string_view right) {
-  return left == right;
-}
 
 // Returns `left` followed by `right`. Stops the run with error 15 at
 // `location` when the result would exceed kMaxTextLength, with error 7 when
@@ -34,13 +23,18 @@ Text ConcatText(std::string_view left, std::string_view right,
 // Appends `more` to `text` in place, with the limits of ConcatText.
 inline void AppendText(Text& text, std::string_view more, Location location);
 
-// Returns `text` with a to z and seven code-page letters (0x81, 0x82, 0x84,
-// 0x86, 0x87, 0x94, 0xA4) upper-cased; every other byte stays. Stops the run
+// Returns `text` with each byte upper-cased by UpperCaseByte. Stops the run
 // with error 7 at `location` when memory runs out.
 Text UpperCaseText(std::string_view text, Location location);
 
-// Copies `bytes` into a new text, with error 7 at `location` when memory
-// runs out. `bytes` must not exceed kMaxTextLength.
+// The program's upper-casing of one byte: a to z and seven code-page
+// letters (0x81, 0x82, 0x84, 0x86, 0x87, 0x94, 0xA4); every other byte
+// stays. File names follow a narrower rule (UpperAscii, in
+// safefile/name_grammar.h).
+char UpperCaseByte(char byte);
+
+// Copies `bytes` into a new text. Stops the run at `location` with error 15
+// when `bytes` exceed kMaxTextLength, with error 7 when memory runs out.
 Text MakeText(std::string_view bytes, Location location);
 
 // Inline: a run appends a few dozen times, most often a byte or a word.

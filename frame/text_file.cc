@@ -6,16 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "frame/dos_name.h"
 #include "frame/failure_detail.h"
-#include "frame/front_state.h"
 #include "frame/line_reader.h"
 #include "frame/run_end.h"
+#include "frame/run_state.h"
 #include "frame/system_errors.h"
 #include "host/console.h"
 #include "host/fs.h"
@@ -35,32 +34,32 @@ constexpr int kStandardInput = 0;
 static_assert(kMaxLineLength == kMaxTextLength,
               "a line read is a text: the same limit");
 
-FileNumberOne& g_file = g_front.file;
+FileNumberOne& g_file = g_run_state.file;
 
 // The name a failure shows. A name given as DOS spells it and looked up
 // on this host is shown as looked up, with "/" between its components
 // (worked out only here, when a failure shows it).
 std::string_view ShownName() {
-  if (g_front.shown_looked_up) {
-    std::replace(g_front.shown, g_front.shown + g_front.shown_length, '\\',
-                 '/');
-    g_front.shown_looked_up = false;
+  if (g_run_state.shown_looked_up) {
+    std::replace(g_run_state.shown,
+                 g_run_state.shown + g_run_state.shown_length, '\\', '/');
+    g_run_state.shown_looked_up = false;
   }
-  return std::string_view(g_front.shown, g_front.shown_length);
+  return std::string_view(g_run_state.shown, g_run_state.shown_length);
 }
 
 // Shows `name` as it is: as given and not looked up yet, or as resolved.
 void ShowName(std::string_view name) {
-  g_front.shown_length = std::min(name.size(), kMaxNameShown);
-  std::memcpy(g_front.shown, name.data(), g_front.shown_length);
-  g_front.shown_looked_up = false;
+  g_run_state.shown_length = std::min(name.size(), kMaxNameShown);
+  std::memcpy(g_run_state.shown, name.data(), g_run_state.shown_length);
+  g_run_state.shown_looked_up = false;
 }
 
 // The file number closed, what it held let go of.
 void Forget() {
   g_file = FileNumberOne{};
-  g_front.reader.reset();
-  g_front.output.reset();
+  g_run_state.reader.reset();
+  g_run_state.output.reset();
 }
 
 // The error stops of the file's steps, which show its name: what is open
@@ -77,17 +76,6 @@ void Forget() {
   StopWithFailure(failure, location, ShownName());
 }
 
-// Runs `body`; when memory runs out inside it, stops the run with error 7
-// at `location`, showing the name as it is then.
-template <typename Body>
-auto Guarded(Location location, Body&& body) -> decltype(body()) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    StopForLackOfMemory(location, ShownName());
-  }
-}
-
 int ReadFromDescriptor(void* source, char* buffer, std::size_t size,
                        std::size_t* got) {
   return host::Read(*static_cast<int*>(source), buffer, size, got);
@@ -95,18 +83,18 @@ int ReadFromDescriptor(void* source, char* buffer, std::size_t size,
 
 void CheckFree(int file_number, Location location) {
   if (file_number != kFileNumber) Stop(ErrorNumber::kBadFileNumber, location);
-  if (g_file.mode != Mode::kClosed) {
+  if (g_file.use != FileNumberUse::kFree) {
     Stop(ErrorNumber::kFileAlreadyOpen, location);
   }
   // Whatever ends the run from here on closes the file first.
   host::SetProcessEndCleanup(CloseAllTextFiles);
 }
 
-void CheckOpen(int file_number, Mode mode, Location location) {
-  if (file_number != kFileNumber || g_file.mode == Mode::kClosed) {
+void CheckOpen(int file_number, FileNumberUse use, Location location) {
+  if (file_number != kFileNumber || g_file.use == FileNumberUse::kFree) {
     Stop(ErrorNumber::kBadFileNumber, location);
   }
-  if (g_file.mode != mode) Stop(ErrorNumber::kBadFileMode, location);
+  if (g_file.use != use) Stop(ErrorNumber::kBadFileMode, location);
 }
 
 // From here on a failure names the path as it was resolved, or where
@@ -119,13 +107,12 @@ void NoteWalkedName(const WalkedName& walked) {
 // A drive letter names nothing on this host: the cause says what to give
 // instead. The name is shown as it was given, since nothing was looked up,
 // with the separator first typed in it throughout (the batch's own is
-// joined with "\\"). Kept out of line, as the next one, off the walk that
-// every run makes.
-[[noreturn, gnu::cold, gnu::noinline]] void StopForDriveLetter(
-    Failure failure, char letter, Location location) {
+// joined with "\\").
+[[noreturn]] void StopForDriveLetter(Failure failure, char letter,
+                                     Location location) {
   CloseAllTextFiles();
-  char* const shown = g_front.shown;
-  char* const shown_end = shown + g_front.shown_length;
+  char* const shown = g_run_state.shown;
+  char* const shown_end = shown + g_run_state.shown_length;
   auto separator = [](char c) { return IsSeparator(c); };
   if (const char* first = std::find_if(shown, shown_end, separator);
       first != shown_end) {
@@ -146,8 +133,8 @@ void NoteWalkedName(const WalkedName& walked) {
 // directory that should hold it (below one it may not search or list the
 // lookup fails as it did, and behind another user's link with that
 // refusal); where it finds otherwise now, the failure stands as it was.
-[[noreturn, gnu::cold, gnu::noinline]] void StopForMissingDirectory(
-    Failure failure, const Text& ruled, Location location) {
+[[noreturn]] void StopForMissingDirectory(Failure failure, const Text& ruled,
+                                          Location location) {
   CloseAllTextFiles();
   WalkedName walked;
   MissingOnTheWay told;
@@ -169,7 +156,7 @@ void NoteWalkedName(const WalkedName& walked) {
     // holds it.
     std::string missing = walked.path;
     if (!missing.empty() && missing.back() != '/') missing.push_back('/');
-    const std::string_view given(g_front.shown, g_front.shown_length);
+    const std::string_view given(g_run_state.shown, g_run_state.shown_length);
     missing += end <= given.size()
                    ? given.substr(told.at, told.component.size())
                    : std::string_view(told.component);
@@ -192,11 +179,11 @@ void NoteWalkedName(const WalkedName& walked) {
 // Walks `ruled` and notes the walked name.
 void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
                 Location location) {
-  g_front.shown_looked_up = true;
+  g_run_state.shown_looked_up = true;
   if (Failure failure =
-          WalkDosName(ruled, walked, for_writing, &g_front.listing)) {
+          WalkDosName(ruled, walked, for_writing, &g_run_state.listing)) {
     if (failure.refusal() == Refusal::kDriveLetter) {
-      g_front.shown_looked_up = false;
+      g_run_state.shown_looked_up = false;
       StopForDriveLetter(failure, ruled[0], location);
     }
     if (walked->for_writing && failure.err() == ENOENT) {
@@ -209,8 +196,7 @@ void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
 
 // The file to read is missing in the current directory: shown as `name`
 // and the directory searched, the question an event script asks.
-[[gnu::cold, gnu::noinline]] void ShowMissingInCurrentDirectory(
-    std::string_view name) {
+void ShowMissingInCurrentDirectory(std::string_view name) {
   std::string directory;
   if (host::CurrentDirectoryPath(&directory) != 0) {
     directory = "the current directory";
@@ -222,10 +208,10 @@ void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
 // the way it is written. A target gone since the walk found it is looked up
 // again and planned once more; gone a second time, it changed.
 void OpenDiskFileForWriting(const Text& ruled, Location location) {
-  Output& out = g_front.output.emplace();
+  Output& out = g_run_state.output.emplace();
   WalkedName& target = out.target();
   WalkOrStop(ruled, &target, true, location);
-  g_file.mode = Mode::kWriting;
+  g_file.use = FileNumberUse::kWriting;
   for (int attempt = 0;; ++attempt) {
     WritePlan plan;
     Failure failure = PlanWrite(target, &plan);
@@ -238,7 +224,7 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
     }
     if (failure.refusal() != Refusal::kGone) Stop(failure, location);
     if (attempt > 0) Stop(Failure::Of(Refusal::kChanged), location);
-    if (Failure again = WalkLastAgain(ruled, &target, &g_front.listing)) {
+    if (Failure again = WalkLastAgain(ruled, &target, &g_run_state.listing)) {
       Stop(again, location);
     }
     NoteWalkedName(target);
@@ -259,7 +245,7 @@ void OpenDiskFileForReading(const Text& name, const Text& ruled,
   Result<host::UniqueFd> opened = OpenJudged(walked, Access::kRead);
   if (!opened.ok()) Stop(opened.failure(), location);
   g_file.read_fd = opened.Take().Release();
-  g_file.mode = Mode::kReading;
+  g_file.use = FileNumberUse::kReading;
 }
 
 void OpenForReadingImpl(int file_number, const Text& name, Location location) {
@@ -280,14 +266,14 @@ void OpenForReadingImpl(int file_number, const Text& name, Location location) {
     case Device::kKeyboard:
       g_file.device = Device::kKeyboard;
       g_file.read_fd = kStandardInput;
-      g_file.mode = Mode::kReading;
+      g_file.use = FileNumberUse::kReading;
       break;
     case Device::kSerial:
       Stop(ErrorNumber::kDeviceNotSupported, location);
     default:
       Stop(ErrorNumber::kBadFileMode, location);
   }
-  g_front.reader.emplace(ReadFromDescriptor, &g_file.read_fd);
+  g_run_state.reader.emplace(ReadFromDescriptor, &g_file.read_fd);
 }
 
 void OpenForWritingImpl(int file_number, const Text& name, Location location) {
@@ -308,16 +294,16 @@ void OpenForWritingImpl(int file_number, const Text& name, Location location) {
       Stop(ErrorNumber::kDeviceNotSupported, location);
     default:
       g_file.device = device;
-      g_file.mode = Mode::kWriting;
+      g_file.use = FileNumberUse::kWriting;
       return;
   }
 }
 
 Text ReadTextLineImpl(int file_number, Location location) {
-  CheckOpen(file_number, Mode::kReading, location);
+  CheckOpen(file_number, FileNumberUse::kReading, location);
   Text line;
   int err = 0;
-  switch (g_front.reader->ReadLine(line, &err)) {
+  switch (g_run_state.reader->ReadLine(line, &err)) {
     case LineRead::kLine:
       break;
     case LineRead::kPastEnd:
@@ -339,7 +325,7 @@ int OutputDescriptor() {
     case Device::kConsole:
       return 1;
     default:
-      return g_front.output->fd();
+      return g_run_state.output->fd();
   }
 }
 
@@ -347,52 +333,168 @@ int OutputDescriptor() {
 // keep the old bytes, and the user is told so.
 void WarnOfOtherNames() {
   char line[kMaxCauseLine];
-  std::size_t length = FormatOtherNamesWarning(g_front.output->target().name,
-                                               g_file.names, line);
+  std::size_t length = FormatOtherNamesWarning(
+      g_run_state.output->target().name, g_file.names, line);
   host::WriteStandardErrorDiscardingStatus(std::string_view(line, length));
 }
 
-void CloseTextFileImpl(int file_number, Location location) {
-  if (file_number != kFileNumber || g_file.mode == Mode::kClosed) return;
-  if (g_file.mode == Mode::kReading) {
-    host::EndBreakEndsRun();
-    if (g_file.device != Device::kKeyboard) {
-      // Closed whatever the close says: the number is free again.
-      const int fd = g_file.read_fd;
-      Forget();
-      if (int err = host::Close(fd); err != 0) {
-        Stop(Failure::OfErrno(err, Call::kClose), location);
-      }
-    }
-  } else if (g_file.device == Device::kNone) {
-    if (Failure failure = g_front.output->Commit()) Stop(failure, location);
+// Closes the file read. The number is free again whatever the close says.
+void CloseFileRead(Location location) {
+  host::EndBreakEndsRun();
+  const bool keyboard = g_file.device == Device::kKeyboard;
+  const int fd = g_file.read_fd;
+  Forget();
+  if (keyboard) return;
+  if (int err = host::Close(fd); err != 0) {
+    Stop(Failure::OfErrno(err, Call::kClose), location);
+  }
+}
+
+// Puts the disk file written in place of its target (a device has nothing
+// to put), then frees the number.
+void CloseFileWritten(Location location) {
+  if (g_file.device == Device::kNone) {
+    if (Failure failure = g_run_state.output->Commit()) Stop(failure, location);
     if (g_file.names > 0) WarnOfOtherNames();
   }
   Forget();
+}
+
+void CloseTextFileImpl(int file_number, Location location) {
+  if (file_number != kFileNumber || g_file.use == FileNumberUse::kFree) return;
+  if (g_file.use == FileNumberUse::kReading) {
+    CloseFileRead(location);
+  } else {
+    CloseFileWritten(location);
+  }
   // The file is done with: a later failure is about something else.
-  g_front.shown_length = 0;
+  g_run_state.shown_length = 0;
+}
+
+// The lines to write as pieces, each line's text and then its line end, in
+// the form a gathering write takes them, each with the step that writes it.
+// `bytes[i]` is what is left to write of piece i.
+struct Pieces {
+  iovec bytes[2 * kMaxLinesAtOnce];
+  Location step[2 * kMaxLinesAtOnce];
+  std::size_t count;
+  std::size_t left;  // Bytes, of all the pieces.
+};
+
+// Sets `pieces` to the `count` lines, each text followed by its line end (CR
+// LF; LF on the screen).
+void PutPieces(const std::string_view* lines, const LineSteps* steps,
+               std::size_t count, Pieces* pieces) {
+  const std::string_view line_end = g_file.device == Device::kScreen
+                                        ? std::string_view("\n")
+                                        : std::string_view("\r\n");
+  pieces->count = 2 * count;
+  pieces->left = count * line_end.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    pieces->bytes[2 * i] = {const_cast<char*>(lines[i].data()),
+                            lines[i].size()};
+    pieces->step[2 * i] = steps[i].text;
+    pieces->bytes[2 * i + 1] = {const_cast<char*>(line_end.data()),
+                                line_end.size()};
+    pieces->step[2 * i + 1] = steps[i].end;
+    pieces->left += lines[i].size();
+  }
+}
+
+// Moves `*first` past every piece already whole (an empty text is whole from
+// the start).
+void PassWholePieces(const Pieces& pieces, std::size_t* first) {
+  while (*first < pieces.count && pieces.bytes[*first].iov_len == 0) ++*first;
+}
+
+// Writes the pieces in gathering writes while the file takes them, each
+// going on from the first byte not yet written; true when all is written. A
+// failed call gives false, with `*first` at the piece that holds the first
+// byte not written. A file that takes nothing is full: the run stops at that
+// piece's step, as the next call would only repeat it.
+bool WriteGathered(int fd, Pieces* pieces, std::size_t* first) {
+  PassWholePieces(*pieces, first);
+  while (*first < pieces->count) {
+    std::size_t wrote = 0;
+    int err =
+        host::WriteVector(fd, pieces->bytes + *first,
+                          static_cast<int>(pieces->count - *first), &wrote);
+    if (err == EINTR) continue;
+    if (err != 0) return false;
+    pieces->left -= wrote;
+    if (pieces->left == 0) return true;
+    if (wrote == 0) {
+      Stop(Failure::OfErrno(ENOSPC, Call::kWrite), pieces->step[*first]);
+    }
+    while (wrote > 0) {
+      iovec& piece = pieces->bytes[*first];
+      const std::size_t taken = std::min(wrote, piece.iov_len);
+      piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+      piece.iov_len -= taken;
+      wrote -= taken;
+      PassWholePieces(*pieces, first);
+    }
+  }
+  return true;
+}
+
+// Writes the pieces from `first` on one at a time, so that a failure stops
+// the run at the step of the piece whose write fails.
+void WritePieceByPiece(int fd, const Pieces& pieces, std::size_t first) {
+  for (; first < pieces.count; ++first) {
+    const iovec& piece = pieces.bytes[first];
+    if (int err = host::WriteAll(
+            fd, std::string_view(static_cast<const char*>(piece.iov_base),
+                                 piece.iov_len));
+        err != 0) {
+      Stop(Failure::OfErrno(err, Call::kWrite), pieces.step[first]);
+    }
+  }
+}
+
+void WriteTextLinesImpl(int file_number, const std::string_view* lines,
+                        const LineSteps* steps, std::size_t count) {
+  CheckOpen(file_number, FileNumberUse::kWriting, steps[0].text);
+  if (count > kMaxLinesAtOnce) Stop(ErrorNumber::kInternalError, steps[0].text);
+  if (g_file.device == Device::kNull) return;
+  if (g_file.device == Device::kPrinter) {
+    Stop(ErrorNumber::kDeviceNotSupported, steps[0].text);
+  }
+  Pieces pieces;
+  PutPieces(lines, steps, count, &pieces);
+  const int fd = OutputDescriptor();
+  std::size_t first = 0;
+  if (WriteGathered(fd, &pieces, &first)) return;
+  WritePieceByPiece(fd, pieces, first);
 }
 
 }  // namespace
 
-// The public operations below run Guarded, so that lack of memory anywhere
-// in them is error 7 at the caller's step.
+// The public operations below run under GuardMemory, so that lack of memory
+// anywhere in them is error 7 at the caller's step, about the name shown
+// then; all but CloseAllTextFiles, the last, which has no step.
 
 void OpenForReading(int file_number, const Text& name, Location location) {
-  Guarded(location, [&] { OpenForReadingImpl(file_number, name, location); });
+  GuardMemory(
+      location, [&] { OpenForReadingImpl(file_number, name, location); },
+      ShownName);
 }
 
 void OpenForWriting(int file_number, const Text& name, Location location) {
-  Guarded(location, [&] { OpenForWritingImpl(file_number, name, location); });
+  GuardMemory(
+      location, [&] { OpenForWritingImpl(file_number, name, location); },
+      ShownName);
 }
 
 Text ReadTextLine(int file_number, Location location) {
-  return Guarded(location,
-                 [&] { return ReadTextLineImpl(file_number, location); });
+  return GuardMemory(
+      location, [&] { return ReadTextLineImpl(file_number, location); },
+      ShownName);
 }
 
 void CloseTextFile(int file_number, Location location) {
-  Guarded(location, [&] { CloseTextFileImpl(file_number, location); });
+  GuardMemory(
+      location, [&] { CloseTextFileImpl(file_number, location); }, ShownName);
 }
 
 void WriteTextLine(int file_number, std::string_view text, LineSteps steps) {
@@ -402,77 +504,28 @@ void WriteTextLine(int file_number, std::string_view text, LineSteps steps) {
 void WriteTextLines(int file_number, const std::string_view* lines,
                     const LineSteps* steps, std::size_t count) {
   if (count == 0) return;
-  CheckOpen(file_number, Mode::kWriting, steps[0].text);
-  if (count > kMaxLinesAtOnce) Stop(ErrorNumber::kInternalError, steps[0].text);
-  if (g_file.device == Device::kNull) return;
-  if (g_file.device == Device::kPrinter) {
-    Stop(ErrorNumber::kDeviceNotSupported, steps[0].text);
-  }
-  const std::string_view line_end =
-      g_file.device == Device::kScreen ? "\n" : "\r\n";
-  struct Piece {
-    std::string_view bytes;
-    Location location;
-  };
-  Piece pieces[2 * kMaxLinesAtOnce];
-  const std::size_t total = 2 * count;
-  for (std::size_t i = 0; i < count; ++i) {
-    pieces[2 * i] = {lines[i], steps[i].text};
-    pieces[2 * i + 1] = {line_end, steps[i].end};
-  }
-  const int fd = OutputDescriptor();
-  // The piece that holds the first byte not yet written; `first` passes
-  // every piece already whole (an empty text is whole from the start).
-  std::size_t first = 0;
-  auto skip_whole = [&] {
-    while (first < total && pieces[first].bytes.empty()) ++first;
-  };
-  skip_whole();
-  while (first < total) {
-    iovec gather[2 * kMaxLinesAtOnce];
-    int used = 0;
-    std::size_t left = 0;
-    for (std::size_t i = first; i < total; ++i) {
-      gather[used++] = {const_cast<char*>(pieces[i].bytes.data()),
-                        pieces[i].bytes.size()};
-      left += pieces[i].bytes.size();
-    }
-    std::size_t wrote = 0;
-    int err = host::WriteVector(fd, gather, used, &wrote);
-    if (err == EINTR) continue;
-    if (err != 0) break;  // Piece by piece from here on.
-    if (wrote == left) return;
-    // A file that takes nothing is full; the next call would only repeat it.
-    if (wrote == 0) {
-      Stop(Failure::OfErrno(ENOSPC, Call::kWrite), pieces[first].location);
-    }
-    while (wrote > 0) {
-      std::size_t taken = std::min(wrote, pieces[first].bytes.size());
-      pieces[first].bytes.remove_prefix(taken);
-      wrote -= taken;
-      skip_whole();
-    }
-  }
-  for (; first < total; ++first) {
-    if (int err = host::WriteAll(fd, pieces[first].bytes); err != 0) {
-      Stop(Failure::OfErrno(err, Call::kWrite), pieces[first].location);
-    }
-  }
+  GuardMemory(
+      steps[0].text,
+      [&] { WriteTextLinesImpl(file_number, lines, steps, count); }, ShownName);
 }
 
-void ExpectWalkOf(std::string_view name) {
-  ziri::ExpectWalkOf(name, &g_front.listing);
+void ExpectWalkOf(std::string_view name, Location location) {
+  GuardMemory(
+      location, [&] { ziri::ExpectWalkOf(name, &g_run_state.listing); },
+      ShownName);
 }
 
+// Not under GuardMemory: it allocates nothing, and it ends a run, which a
+// failure to close does not stop.
 void CloseAllTextFiles() {
   host::EndBreakEndsRun();
-  if (g_file.mode == Mode::kClosed) return;
-  if (g_file.mode == Mode::kReading) {
+  if (g_file.use == FileNumberUse::kFree) return;
+  if (g_file.use == FileNumberUse::kReading) {
     if (g_file.device != Device::kKeyboard && g_file.read_fd >= 0) {
       host::CloseDiscardingStatus(g_file.read_fd);
     }
-  } else if (g_front.output) {
-    g_front.output->Abandon();
+  } else if (g_run_state.output) {
+    g_run_state.output->Abandon();
   }
   Forget();
 }

@@ -64,8 +64,9 @@ void CloseTextFile(int file_number, Location location);
 
 // Tells the file layer the name that a later open of the run will walk:
 // the first listing of the current directory keeps what that walk needs
-// there, so that the directory is listed once for both.
-void ExpectWalkOf(std::string_view name);
+// there, so that the directory is listed once for both. Stops the run with
+// error 7 at `location`, the step of that later open, when memory runs out.
+void ExpectWalkOf(std::string_view name, Location location);
 
 // Closes whatever is still open at the end of a run: a new file that was
 // not put in place is removed, a file written in place that did not get

@@ -70,6 +70,19 @@ TEST(ConcatTextTest, StopsWithError15PastTheLimit) {
       Report(15, 601, "joining OUTDIR and \"\\\": longer than 32,750 bytes"));
 }
 
+TEST(MakeTextTest, CopiesUpToTheLimitAndStopsWithError15PastIt) {
+  const Text longest(kMaxTextLength, 'm');
+  EXPECT_EQ(MakeText(longest, Location::kImHandoffName), longest);
+  auto outcome = CaptureRun([] {
+    MakeText(Text(kMaxTextLength + 1, 'm'), Location::kImHandoffName);
+  });
+  EXPECT_EQ(outcome.status, 15);
+  EXPECT_EQ(outcome.console,
+            Report(15, 201,
+                   "IM: building the hand-off file name: longer than 32,750 "
+                   "bytes"));
+}
+
 TEST(GuardMemoryTest, LackOfMemoryIsError7AtTheStep) {
   EXPECT_EQ(GuardMemory(Location::kBatchOpen, [] { return 5; }), 5);
   auto outcome = CaptureRun([] {
@@ -79,6 +92,24 @@ TEST(GuardMemoryTest, LackOfMemoryIsError7AtTheStep) {
   EXPECT_EQ(
       outcome.console,
       Report(7, 602, "opening the launch batch for writing: out of memory"));
+}
+
+TEST(GuardMemoryTest, ShowsTheNameAsItIsWhenMemoryRunsOut) {
+  std::string name = "as given";
+  auto outcome = CaptureRun([&] {
+    GuardMemory(
+        Location::kBatchOpen,
+        [&]() -> int {
+          name = "AS/RESOLVED";
+          throw std::bad_alloc();
+        },
+        [&] { return std::string_view(name); });
+  });
+  EXPECT_EQ(outcome.status, 7);
+  EXPECT_EQ(outcome.console,
+            Report(7, 602,
+                   "opening the launch batch for writing (AS/RESOLVED): out of "
+                   "memory"));
 }
 
 }  // namespace

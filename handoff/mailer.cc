@@ -92,9 +92,7 @@ bool IsMailerKeyword(std::string_view word) {
     const std::string_view keyword = profile.keyword;
     bool same = word.size() == keyword.size();
     for (std::size_t i = 0; same && i < word.size(); ++i) {
-      const char c = word[i];
-      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) ==
-             keyword[i];
+      same = UpperCaseByte(word[i]) == keyword[i];
     }
     if (same) return true;
   }

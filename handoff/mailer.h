@@ -148,7 +148,8 @@ inline constexpr MailerProfile kMailerProfiles[] = {
 // the profiles in the order of kMailerProfiles; nullptr when none does.
 const MailerProfile* FindMailerProfile(const Text& keyword);
 
-// True when `word` is a mailer keyword in any letter case.
+// True when `word` is a mailer keyword in any letter case: upper-cased as
+// the keyword is (UpperCaseByte), without making a text.
 bool IsMailerKeyword(std::string_view word);
 
 namespace mailer_internal {

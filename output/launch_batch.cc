@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "frame/batch_name.h"
 #include "frame/locations.h"
 #include "frame/text_file.h"
 
@@ -33,13 +34,9 @@ static_assert(kTitleLine.find_first_of("<>|%") == std::string_view::npos &&
 
 Text LaunchBatchPath(const Text& output_directory, const Text& suffix) {
   Text path = ConcatText(output_directory, "\\", L::kBatchPath);
-  if (TextEquals(suffix, "")) {
-    AppendText(path, "ZIRI.BAT", L::kBatchPathPlainName);
-  } else {
-    AppendText(path, "ZIRI", L::kBatchPathStem);
-    AppendText(path, suffix, L::kBatchPathSuffix);
-    AppendText(path, ".BAT", L::kBatchPathExtension);
-  }
+  PutLaunchBatchName(suffix, [&](std::string_view piece, Location step) {
+    AppendText(path, piece, step);
+  });
   return path;
 }
 

@@ -10,10 +10,10 @@
 
 namespace ziri {
 
-// Returns the path of the launch batch: `output_directory` + "\" +
-// "ZIRI.BAT", or "ZIRI" + suffix + ".BAT" when `suffix` is not empty, with
-// nothing tidied. Stops the run with error 15 at the join that would exceed
-// the text limit.
+// Returns the path of the launch batch: `output_directory` + "\" + its
+// file name (PutLaunchBatchName: "ZIRI.BAT", or "ZIRI" + suffix + ".BAT"
+// when `suffix` is not empty), with nothing tidied. Stops the run with error
+// 15 at the join that would exceed the text limit.
 Text LaunchBatchPath(const Text& output_directory, const Text& suffix);
 
 // Writes the launch batch with `launch_line` as its second line to the path

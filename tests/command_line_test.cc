@@ -297,6 +297,12 @@ TEST(CommandLineTest, ARunThatWritesItsBatchWarnsOnlyOfFieldsNotAsGiven) {
            kJoinedAndSplit +
            ", so the fields from 'b' on were dropped: rate mode '3', batch "
            "ZIRIA\\x1b.BAT\n"},
+      // The batch is named as the file-name rules make it: a to z
+      // upper-cased, a code-page letter (0x81, u umlaut) kept as given.
+      {{"out", "IM", "3", "a\x81", "x"},
+       "ZIRIA\x81.BAT",
+       "ziri: warning: 'x' was left out (four fields at most: OUTDIR KEYWORD "
+       "RATEMODE SUFFIX): rate mode '3', batch ZIRIA\\x81.BAT\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

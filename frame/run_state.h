@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 the ziri developers
 // SPDX-License-Identifier: MIT
 
-// The front's one state: what the program's operations keep between one
-// call and the next. File number 1 with its line reader or the disk file
+// The run's program-wide state: what the program's operations keep from
+// one call to the next. File number 1 with its line reader or the disk file
 // it writes, the listing of the current directory kept for the next walk,
 // the name that a failure of the file's steps shows, and what the lines
 // about the arguments and the connect rate need.
-#ifndef ZIRI_FRAME_FRONT_STATE_H_
-#define ZIRI_FRAME_FRONT_STATE_H_
+#ifndef ZIRI_FRAME_RUN_STATE_H_
+#define ZIRI_FRAME_RUN_STATE_H_
 
 #include <cstddef>
 #include <optional>
@@ -21,18 +21,19 @@
 
 namespace ziri {
 
-enum class Mode { kClosed, kReading, kWriting };
+// What file number 1 is open for, if anything.
+enum class FileNumberUse { kFree, kReading, kWriting };
 
 // File number 1: what it is. There is only ever one open file.
 struct FileNumberOne {
-  Mode mode = Mode::kClosed;
+  FileNumberUse use = FileNumberUse::kFree;
   Device device = Device::kNone;
   // Replacing a file with other names: how many names it had.
   unsigned long names = 0;
   int read_fd = -1;
 };
 
-struct FrontState {
+struct RunState {
   FileNumberOne file;
   std::optional<LineReader> reader;
   std::optional<Output> output;
@@ -49,8 +50,8 @@ struct FrontState {
 };
 
 // The one instance, initialised when the program is built.
-extern FrontState g_front;
+extern RunState g_run_state;
 
 }  // namespace ziri
 
-#endif  // ZIRI_FRAME_FRONT_STATE_H_
+#endif  // ZIRI_FRAME_RUN_STATE_H_
