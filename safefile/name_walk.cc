@@ -47,7 +47,7 @@ void ConsiderEntry(void* context, std::string_view entry) {
 }
 
 // What the lookup of one entry found.
-struct Found {
+struct LookedUpEntry {
   std::string spelling;
   bool exists = false;
   // A component with more after it: the handle of what was opened.
@@ -63,13 +63,13 @@ class Walker {
     todo_.reserve(8);  // A name's components, in one allocation as a rule.
   }
 
-  // Walks `name` (taken as spelt where `literal`); with kAgain, it is
-  // only the final component, walked once more in the held directory.
-  // With kTelling, where a directory on the way does not exist, `missing_`
-  // is told (a walk of its own, off the one every run makes).
-  template <bool kAgain, bool kTelling = false>
-  Failure Run(std::string_view name, bool literal);
+  // Walks `name` from where the walk begins.
+  Failure WalkName(std::string_view name);
+  // Walks `name`, the final component of an earlier walk (taken as spelt
+  // where `literal`), once more in the directory that walk holds.
+  Failure RewalkLast(std::string_view name, bool literal);
 
+  // Where a directory on the way does not exist, `missing` is told.
   void TellMissing(MissingOnTheWay* missing) { missing_ = missing; }
 
  private:
@@ -84,29 +84,38 @@ class Walker {
   }
   Failure Refuse(Refusal refusal) const { return Fail(Failure::Of(refusal)); }
 
-  const trust::HostFacts& FactsFor(const host::FileInfo& entry,
-                                   const host::FileInfo& directory) const {
+  // The facts for judging `entry` in `directory` on this walk.
+  const trust::HostFacts& FactsForEntryIn(
+      const host::FileInfo& entry, const host::FileInfo& directory) const {
     return HostFactsFor(entry.uid, directory.uid,
                         walked_->link_owner.value_or(0));
   }
   bool MayList(const host::FileInfo& directory) const {
     return trust::MayList(directory, walked_->link_owner,
-                          FactsFor(directory, directory));
+                          FactsForEntryIn(directory, directory));
   }
 
+  Failure WalkPending();
   Failure FailAsMissing(std::string_view component) const;
   void Push(std::string_view text, bool literal);
-  int Probe(const std::string& spelling, bool last, Found* found) const;
-  int EnsureInfo(Found* found) const;
-  [[gnu::always_inline]] Failure Match(std::string_view component, bool last,
-                                       Found* found);
-  bool ChooseTrusted(const std::vector<std::string>& matches, bool last,
-                     const host::FileInfo& parent, Found* found) const;
+  int Probe(const std::string& spelling, bool last, LookedUpEntry* found) const;
+  int EnsureInfo(LookedUpEntry* found) const;
+  Failure Match(std::string_view component, bool last, LookedUpEntry* found);
+  Failure WeighExact(std::string_view component, bool last,
+                     LookedUpEntry* found);
+  int TakeKeptMatch(std::string_view component, bool last,
+                    LookedUpEntry* found);
+  bool SearchUnlisted(std::string_view component, bool last,
+                      LookedUpEntry* found) const;
+  Failure TakeAsNew(const std::string& spelling, int err,
+                    LookedUpEntry* found) const;
+  bool TakeTrusted(const std::vector<std::string>& matches, bool last,
+                   const host::FileInfo& parent, LookedUpEntry* found) const;
   int List(std::string_view component, std::vector<std::string>* matches);
   int TakeMatch(const std::vector<std::string>& matches, bool last,
-                Found* found);
-  Failure FollowLink(Found* found, bool last);
-  Failure Enter(host::UniqueFd fd, const Found* found);
+                LookedUpEntry* found);
+  Failure FollowLink(LookedUpEntry* found, bool last);
+  Failure Enter(host::UniqueFd fd, const LookedUpEntry* found);
   void AddStep(const host::FileInfo& info, trust::Reached reached,
                const host::AccessAcl* acl);
   int PutDirectoryOnPath(bool* on_path);
@@ -136,7 +145,7 @@ class Walker {
   // its elements stay where they are).
   std::forward_list<std::string> link_texts_;
   int hops_ = 0;
-  // What a telling walk (kTelling) tells.
+  // What a telling walk tells; none for the walk every run makes.
   MissingOnTheWay* missing_ = nullptr;
 };
 
@@ -176,7 +185,8 @@ void Walker::Push(std::string_view text, bool literal) {
 // Looks `spelling` up in the held directory: the status of a final entry,
 // or a handle of a component that has more after it (a directory, or else
 // what it is, with its status). Returns 0 or the errno.
-int Walker::Probe(const std::string& spelling, bool last, Found* found) const {
+int Walker::Probe(const std::string& spelling, bool last,
+                  LookedUpEntry* found) const {
   found->spelling = spelling;
   if (last) {
     int err = walked_->for_writing
@@ -205,7 +215,7 @@ int Walker::Probe(const std::string& spelling, bool last, Found* found) const {
   return err;
 }
 
-int Walker::EnsureInfo(Found* found) const {
+int Walker::EnsureInfo(LookedUpEntry* found) const {
   if (found->has_info) return 0;
   // With the attributes: a directory entered keeps this status as its own,
   // and whether it keeps its entries decides how the batch is written.
@@ -214,21 +224,25 @@ int Walker::EnsureInfo(Found* found) const {
   return err;
 }
 
-// Picks from `matches` (in byte order) the first spelling that we or the
-// owner of the shared directory own; anyone may have planted another
-// user's spelling there to be picked instead. Returns false when none is.
-bool Walker::ChooseTrusted(const std::vector<std::string>& matches, bool last,
-                           const host::FileInfo& parent, Found* found) const {
-  for (const std::string& match : matches) {
-    Found candidate;
-    if (Probe(match, last, &candidate) == 0 && EnsureInfo(&candidate) == 0 &&
-        trust::TrustsSpelling(candidate.info, parent,
-                              FactsFor(candidate.info, parent))) {
-      *found = std::move(candidate);
-      return true;
-    }
-  }
-  return false;
+// Looks up the match that the trust rule takes from `matches` in `parent`
+// (trust::ChooseSpelling), looking them up in order and no further.
+// Returns false where it takes none.
+bool Walker::TakeTrusted(const std::vector<std::string>& matches, bool last,
+                         const host::FileInfo& parent,
+                         LookedUpEntry* found) const {
+  LookedUpEntry candidate;
+  const std::size_t taken = trust::ChooseSpelling(
+      matches.size(), parent, [&](std::size_t i) -> trust::SpellingLookedUp {
+        candidate = LookedUpEntry{};
+        if (Probe(matches[i], last, &candidate) != 0 ||
+            EnsureInfo(&candidate) != 0) {
+          return {};
+        }
+        return {&candidate.info, &FactsForEntryIn(candidate.info, parent)};
+      });
+  if (taken == matches.size()) return false;
+  *found = std::move(candidate);
+  return true;
 }
 
 // Lists the held directory for the case-blind matches of `component`, in
@@ -259,90 +273,109 @@ int Walker::List(std::string_view component,
   return 0;
 }
 
-// Finds the spelling of `component` in the held directory and looks it up.
-// With no match `found` says it does not exist, spelt as it is.
-inline Failure Walker::Match(std::string_view component, bool last,
-                             Found* found) {
+// Finds the spelling of `component` in the held directory and looks it up:
+// the exact one (WeighExact), else a match from what the listing of the
+// current directory kept (TakeKeptMatch) or from a listing, and where the
+// directory may be searched but not listed, the DOS-minded spellings
+// (SearchUnlisted). With no match `found` says it does not exist, spelt as
+// it is.
+Failure Walker::Match(std::string_view component, bool last,
+                      LookedUpEntry* found) {
   const std::string exact(component);
   int err = Probe(exact, last, found);
-  const host::FileInfo* parent = nullptr;
-  if (err == 0) {
-    // Our own entry is never a planted one; another user's is kept unless
-    // the directory is shared and holds a trusted spelling too.
-    if (int status = EnsureInfo(found); status != 0) {
-      return FailWithErrno(status);
-    }
-    std::vector<std::string> matches;
-    if (trust::IsForeign(found->info.uid,
-                         HostFactsFor(found->info.uid, 0,
-                                      walked_->link_owner.value_or(0))) &&
-        DirectoryStatus(*walked_, &parent) == 0 &&
-        !trust::TrustsSpelling(found->info, *parent,
-                               FactsFor(found->info, *parent)) &&
-        MayList(*parent) && List(component, &matches) == 0) {
-      ChooseTrusted(matches, last, *parent, found);
-    }
-    return {};
-  }
+  if (err == 0) return WeighExact(component, last, found);
   if (err != ENOENT) return FailWithErrno(err);
   // Behind another user's link nothing is listed in a directory that is not
   // that user's: the name is taken as missing there.
   if (walked_->link_owner) {
+    const host::FileInfo* parent = nullptr;
     if (int status = DirectoryStatus(*walked_, &parent); status != 0) {
       return FailWithErrno(status);
     }
-    if (!MayList(*parent)) {
-      *found = Found{};
-      found->spelling = exact;
-      return {};
-    }
+    if (!MayList(*parent)) return TakeAsNew(exact, ENOENT, found);
   }
-
-  // What an earlier listing of the current directory kept is used once; a
-  // kept spelling no longer there is looked up again, never taken as
-  // missing.
-  Matches* kept =
-      walked_->directory.get() < 0 ? KeptMatches(component) : nullptr;
-  if (kept != nullptr && kept->spellings.empty()) kept = nullptr;
+  err = TakeKeptMatch(component, last, found);
+  if (err == 0) return {};
+  if (err != ENOENT) return FailWithErrno(err);
   std::vector<std::string> matches;
-  if (kept != nullptr) {
-    matches = std::move(kept->spellings);
-    listing_->kept = false;
-    err = TakeMatch(matches, last, found);
-    if (err == 0) return {};
-    if (err != ENOENT) return FailWithErrno(err);
-  }
   int listed = List(component, &matches);
   if (listed == ENOENT || listed == ENOTDIR) return FailWithErrno(listed);
-  if (listed == EACCES) {
-    // A directory that may be searched but not listed: the two spellings a
-    // DOS-minded writer uses can still be looked up one by one.
-    for (bool upper : {true, false}) {
-      std::string candidate = InCase(component, upper);
-      if (candidate != component && Probe(candidate, last, found) == 0) {
-        return {};
-      }
-    }
-  }
+  if (listed == EACCES && SearchUnlisted(component, last, found)) return {};
   if (listed != 0) return FailWithErrno(listed);
   err = TakeMatch(matches, last, found);
   if (err == 0) return {};
   // No match, or gone since the listing: a new entry, spelt as asked.
-  *found = Found{};
-  found->spelling = exact;
+  return TakeAsNew(exact, err, found);
+}
+
+// The exact spelling of a component is there: our own entry is never a
+// planted one; another user's is kept unless the directory is shared and
+// holds a spelling that the trust rule takes instead.
+Failure Walker::WeighExact(std::string_view component, bool last,
+                           LookedUpEntry* found) {
+  if (int status = EnsureInfo(found); status != 0) {
+    return FailWithErrno(status);
+  }
+  const host::FileInfo* parent = nullptr;
+  std::vector<std::string> matches;
+  if (trust::IsForeign(
+          found->info.uid,
+          HostFactsFor(found->info.uid, 0, walked_->link_owner.value_or(0))) &&
+      DirectoryStatus(*walked_, &parent) == 0 &&
+      !trust::TrustsSpelling(found->info, *parent,
+                             FactsForEntryIn(found->info, *parent)) &&
+      MayList(*parent) && List(component, &matches) == 0) {
+    TakeTrusted(matches, last, *parent, found);
+  }
+  return {};
+}
+
+// Takes a match of `component` from what an earlier listing of the current
+// directory kept, used once. Returns 0, ENOENT where nothing was kept or
+// what was is no longer there (never taken as missing: it is listed
+// again), or the errno.
+int Walker::TakeKeptMatch(std::string_view component, bool last,
+                          LookedUpEntry* found) {
+  Matches* kept =
+      walked_->directory.get() < 0 ? KeptMatches(component) : nullptr;
+  if (kept == nullptr || kept->spellings.empty()) return ENOENT;
+  const std::vector<std::string> matches = std::move(kept->spellings);
+  listing_->kept = false;
+  return TakeMatch(matches, last, found);
+}
+
+// In a directory that may be searched but not listed, looks up the two
+// spellings of `component` a DOS-minded writer uses, upper- and then
+// lower-cased. Returns whether one is there.
+bool Walker::SearchUnlisted(std::string_view component, bool last,
+                            LookedUpEntry* found) const {
+  for (bool upper : {true, false}) {
+    std::string candidate = InCase(component, upper);
+    if (candidate != component && Probe(candidate, last, found) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes `spelling` as a new entry, none being there: fails with `err`
+// unless it is ENOENT.
+Failure Walker::TakeAsNew(const std::string& spelling, int err,
+                          LookedUpEntry* found) const {
+  *found = LookedUpEntry{};
+  found->spelling = spelling;
   if (err != ENOENT) return FailWithErrno(err);
   return {};
 }
 
-// Looks up the match to take from `matches` (in byte order): the first, or
-// in a shared directory with more than one the first trusted one. Returns
+// Looks up the match to take from `matches` (in byte order): the one the
+// trust rule takes where there are several, else the first. Returns
 // 0, ENOENT when there is none (any more), or the errno.
 int Walker::TakeMatch(const std::vector<std::string>& matches, bool last,
-                      Found* found) {
+                      LookedUpEntry* found) {
   const host::FileInfo* parent = nullptr;
   if (matches.size() > 1 && DirectoryStatus(*walked_, &parent) == 0 &&
-      trust::IsShared(*parent) &&
-      ChooseTrusted(matches, last, *parent, found)) {
+      TakeTrusted(matches, last, *parent, found)) {
     return 0;
   }
   if (matches.empty()) return ENOENT;
@@ -351,7 +384,7 @@ int Walker::TakeMatch(const std::vector<std::string>& matches, bool last,
 
 // Judges the link `found` by the trust rule and walks on into its target;
 // another user's link binds what it leads to to its owner.
-Failure Walker::FollowLink(Found* found, bool last) {
+Failure Walker::FollowLink(LookedUpEntry* found, bool last) {
   if (last) {
     // The status came from the name; the link read must be the one judged.
     int fd = -1;
@@ -378,7 +411,7 @@ Failure Walker::FollowLink(Found* found, bool last) {
                         .link_owner = walked_->link_owner,
                         .directory_acl = DirectoryAclToJudge(*walked_),
                         .path = PathOf(*walked_, *parent, &handed)},
-                       FactsFor(link, *parent));
+                       FactsForEntryIn(link, *parent));
   if (verdict.refusal != Refusal::kNone) return Refuse(verdict.refusal);
   // A link followed is one no one else could have put there, or the walk
   // is bound to its owner from here: what it leads to is judged by that.
@@ -440,7 +473,7 @@ int Walker::PutDirectoryOnPath(bool* on_path) {
 
 // Holds `fd`: an entry `found` of the held directory, or (none) its ".."
 // or "/", whose status is not taken.
-Failure Walker::Enter(host::UniqueFd fd, const Found* found) {
+Failure Walker::Enter(host::UniqueFd fd, const LookedUpEntry* found) {
   WalkedName& walked = *walked_;
   // Leaving a directory for one below it, or above it.
   bool on_path = false;
@@ -479,24 +512,28 @@ Failure Walker::EndAtDirectory() {
   return {};
 }
 
-template <bool kAgain, bool kTelling>
-Failure Walker::Run(std::string_view name, bool literal) {
-  if constexpr (kAgain) {
-    walked_->path.resize(walked_->path_to_directory);
-    walked_->exists = false;
-    walked_->entry_acl_known = false;
-    todo_.push_back({name, literal});
-  } else {
-    if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
-        UpperAscii(name[0]) <= 'Z') {
-      return Failure::Of(Refusal::kDriveLetter);
-    }
-    if (!name.empty() && IsSeparator(name[0])) {
-      if (Failure failure = EnterRoot()) return failure;
-    }
-    if constexpr (kTelling) missing_->name = name;
-    Push(name, literal);
+Failure Walker::WalkName(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':' && UpperAscii(name[0]) >= 'A' &&
+      UpperAscii(name[0]) <= 'Z') {
+    return Failure::Of(Refusal::kDriveLetter);
   }
+  if (!name.empty() && IsSeparator(name[0])) {
+    if (Failure failure = EnterRoot()) return failure;
+  }
+  Push(name, false);
+  return WalkPending();
+}
+
+Failure Walker::RewalkLast(std::string_view name, bool literal) {
+  walked_->path.resize(walked_->path_to_directory);
+  walked_->exists = false;
+  walked_->entry_acl_known = false;
+  todo_.push_back({name, literal});
+  return WalkPending();
+}
+
+// Walks the components on the stack, from the held directory.
+Failure Walker::WalkPending() {
   while (!todo_.empty()) {
     Pending next = std::move(todo_.back());
     todo_.pop_back();
@@ -518,7 +555,7 @@ Failure Walker::Run(std::string_view name, bool literal) {
       if (last) return EndAtDirectory();
       continue;
     }
-    Found found;
+    LookedUpEntry found;
     if (next.literal) {
       int err = Probe(std::string(next.text), last, &found);
       if (err != 0 && err != ENOENT) return FailWithErrno(err);
@@ -531,7 +568,7 @@ Failure Walker::Run(std::string_view name, bool literal) {
     }
     if (!found.exists) {
       if (!last) {
-        if constexpr (kTelling) return FailAsMissing(next.text);
+        if (missing_ != nullptr) return FailAsMissing(next.text);
         return FailWithErrno(ENOENT);
       }
       walked_->name = found.spelling;
@@ -570,6 +607,16 @@ void StartAfresh(WalkedName* walked, bool for_writing) {
   walked->for_writing = for_writing;
 }
 
+// Walks `name` from where a walk begins, into `walked` made afresh,
+// telling `missing` (none: nothing told).
+Failure WalkAfresh(std::string_view name, WalkedName* walked, bool for_writing,
+                   CurrentDirectoryListing* listing, MissingOnTheWay* missing) {
+  StartAfresh(walked, for_writing);
+  Walker walker(walked, listing);
+  walker.TellMissing(missing);
+  return walker.WalkName(name);
+}
+
 }  // namespace
 
 void ExpectWalkOf(std::string_view name, CurrentDirectoryListing* listing) {
@@ -586,17 +633,16 @@ void ExpectWalkOf(std::string_view name, CurrentDirectoryListing* listing) {
   current.expecting = true;
 }
 
-// Seldom taken: kept out of the way of the walk that every run makes.
-[[gnu::cold]] Failure WalkLastAgain(std::string_view name, WalkedName* walked,
-                                    CurrentDirectoryListing* listing) {
+Failure WalkLastAgain(std::string_view name, WalkedName* walked,
+                      CurrentDirectoryListing* listing) {
   if (walked->last_literal) {
     const std::string spelling = walked->name;
-    return Walker(walked, listing).Run<true>(spelling, true);
+    return Walker(walked, listing).RewalkLast(spelling, true);
   }
   // The name's last component, as the walk asked for it.
   std::size_t end = name.size();
   return Walker(walked, listing)
-      .Run<true>(TakeLastComponent(name, &end), false);
+      .RewalkLast(TakeLastComponent(name, &end), false);
 }
 
 int DirectoryStatus(WalkedName& walked, const host::FileInfo** info) {
@@ -665,17 +711,14 @@ std::span<const trust::PathStep> PathOf(const WalkedName& walked,
 
 Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,
                     CurrentDirectoryListing* listing) {
-  StartAfresh(walked, for_writing);
-  return Walker(walked, listing).Run<false>(name, false);
+  return WalkAfresh(name, walked, for_writing, listing, nullptr);
 }
 
 Failure WalkTellingMissing(std::string_view name, WalkedName* walked,
                            bool for_writing, MissingOnTheWay* missing) {
-  StartAfresh(walked, for_writing);
   *missing = MissingOnTheWay{};
-  Walker walker(walked, nullptr);
-  walker.TellMissing(missing);
-  return walker.Run<false, true>(name, false);
+  missing->name = name;
+  return WalkAfresh(name, walked, for_writing, nullptr, missing);
 }
 
 }  // namespace ziri

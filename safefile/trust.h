@@ -56,6 +56,7 @@
 #ifndef ZIRI_SAFEFILE_TRUST_H_
 #define ZIRI_SAFEFILE_TRUST_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -122,6 +123,35 @@ bool IsShared(const host::FileInfo& directory);
 // directory owner's.
 bool TrustsSpelling(const host::FileInfo& entry,
                     const host::FileInfo& directory, const HostFacts& facts);
+
+// One of several spellings of a name, as the walk looked it up for
+// ChooseSpelling: its status and the facts to judge it by; no status where
+// it is gone.
+struct SpellingLookedUp {
+  const host::FileInfo* status = nullptr;
+  const HostFacts* facts = nullptr;
+};
+
+// Which of `count` spellings in `directory` that equal one name without
+// regard to ASCII case (in byte order) to take over the usual order (the
+// exact spelling, else the first): in a shared directory, where anyone may
+// have planted another user's spelling to be picked instead, the first
+// that TrustsSpelling; elsewhere none. `look_up(i)` looks the i-th up, and
+// is asked in order, no further than the one taken. Returns its index, or
+// `count` where none is taken.
+template <typename LookUp>
+std::size_t ChooseSpelling(std::size_t count, const host::FileInfo& directory,
+                           LookUp look_up) {
+  if (!IsShared(directory)) return count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const SpellingLookedUp candidate = look_up(i);
+    if (candidate.status != nullptr &&
+        TrustsSpelling(*candidate.status, directory, *candidate.facts)) {
+      return i;
+    }
+  }
+  return count;
+}
 
 // Whether the walk may list `directory` to match a spelling: always, but
 // behind another user's link only in that user's directory.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -771,6 +772,65 @@ TEST(TrustsSpellingTest, OursOrTheDirectoryOwnersWinsInASharedDirectory) {
     SCOPED_TRACE(Traced(row.what, &row.entry, row.directory));
     EXPECT_EQ(TrustsSpelling(row.entry, row.directory, RunBy(kRoot)),
               row.trusted);
+  }
+}
+
+TEST(ChooseSpellingTest, TheFirstTrustedMatchLookedUpNoFurther) {
+  constexpr std::size_t kNone = 3;  // Each row has three matches.
+  const std::optional<host::FileInfo> gone;
+  struct {
+    std::string_view what;
+    host::FileInfo directory;
+    std::optional<host::FileInfo> matches[kNone];  // Nothing: gone.
+    std::size_t taken;
+    std::size_t looked_up;
+  } const rows[] = {
+      {.what = "root's after zatk's",
+       .directory = Dir(kRoot, 01777),
+       .matches = {File(kZatk, 0644), File(kRoot, 0644), File(kZvic, 0644)},
+       .taken = 1,
+       .looked_up = 2},
+      {.what = "root's first",
+       .directory = Dir(kRoot, 01777),
+       .matches = {File(kRoot, 0644), File(kZatk, 0644), File(kRoot, 0644)},
+       .taken = 0,
+       .looked_up = 1},
+      {.what = "one gone since the listing passed over",
+       .directory = Dir(kRoot, 01777),
+       .matches = {gone, File(kRoot, 0644), File(kZatk, 0644)},
+       .taken = 1,
+       .looked_up = 2},
+      {.what = "the directory owner's",
+       .directory = Dir(kZvic, 01777),
+       .matches = {File(kZatk, 0644), File(kNobody, 0644), File(kZvic, 0644)},
+       .taken = 2,
+       .looked_up = 3},
+      {.what = "none trusted",
+       .directory = Dir(kRoot, 01777),
+       .matches = {File(kZatk, 0644), gone, File(kZvic, 0644)},
+       .taken = kNone,
+       .looked_up = 3},
+      {.what = "not shared: the usual order",
+       .directory = Dir(kRoot, 0777),
+       .matches = {File(kZatk, 0644), File(kRoot, 0644), File(kZvic, 0644)},
+       .taken = kNone,
+       .looked_up = 0},
+  };
+  const HostFacts facts = RunBy(kRoot);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << row.what << " [in " << OctalMode{row.directory.mode} << ' '
+                 << row.directory.uid << ':' << row.directory.gid << ']');
+    std::size_t looked_up = 0;
+    const std::size_t taken = ChooseSpelling(
+        kNone, row.directory, [&](std::size_t i) -> SpellingLookedUp {
+          EXPECT_EQ(i, looked_up);  // In order.
+          ++looked_up;
+          if (!row.matches[i]) return {};
+          return {&*row.matches[i], &facts};
+        });
+    EXPECT_EQ(taken, row.taken);
+    EXPECT_EQ(looked_up, row.looked_up);
   }
 }
 
