@@ -235,7 +235,7 @@ void OpenDiskFileForReading(const Text& name, const Text& ruled,
                             Location location) {
   WalkedName walked;
   WalkOrStop(ruled, &walked, false, location);
-  if (Failure failure = JudgeRead(walked)) {
+  if (Failure failure = CheckMayRead(walked)) {
     if (failure.err() == ENOENT && !walked.link_owner &&
         walked.dirfd() == host::kCurrentDirectory) {
       ShowMissingInCurrentDirectory(name);

@@ -19,16 +19,16 @@ Failure Output::Open(const WritePlan& plan) {
     case WriteWay::kReplace:
       break;
   }
-  Instead instead = Instead::kNothing;
-  Failure failure = replacement_.Create(target_, plan, &instead);
-  switch (instead) {
-    case Instead::kNothing:
+  Fallback fallback = Fallback::kNothing;
+  Failure failure = replacement_.Create(target_, plan, &fallback);
+  switch (fallback) {
+    case Fallback::kNothing:
       return failure;
-    case Instead::kMakeByName:
+    case Fallback::kMakeByName:
       // The batch's own name, made and written as in place.
       way_ = WriteWay::kInPlace;
       return in_place_.OpenNew(target_, forbidden_mode_);
-    case Instead::kWriteInPlace:
+    case Fallback::kWriteInPlace:
       // The directory takes no new entry, or the old owner cannot be set
       // back: the batch itself may still be written, as its owner would.
       if (!in_place_allowed_) return failure;
@@ -41,14 +41,14 @@ Failure Output::Open(const WritePlan& plan) {
 Failure Output::Commit() {
   if (way_ != WriteWay::kReplace) return in_place_.Commit();
   const CommitOutcome outcome = replacement_.Commit();
-  switch (outcome.instead) {
-    case Instead::kNothing:
+  switch (outcome.fallback) {
+    case Fallback::kNothing:
       return outcome.failure;
-    case Instead::kMakeByName:
+    case Fallback::kMakeByName:
       // Nothing can name the new file: the batch is made under its own
       // name and filled from it, as in place.
       return FinishInPlace(/*make=*/true);
-    case Instead::kWriteInPlace:
+    case Fallback::kWriteInPlace:
       // Something is mounted on the batch: it is written where it is, where
       // the plan lets it be.
       if (!in_place_allowed_) return outcome.failure;

@@ -168,26 +168,26 @@ Result<host::UniqueFd> Replacement::TakeBytes() {
 }
 
 Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
-                            Instead* instead) {
-  *instead = Instead::kNothing;
+                            Fallback* fallback) {
+  *fallback = Fallback::kNothing;
   target_ = &target;
   const bool copy_identity = plan.copy_identity;
   named_ = false;
   copy_identity_ = copy_identity;
   takes_acl_ = copy_identity && plan.takes_acl;
-  name_straight_ = plan.name_straight;
+  named_as_target_ = plan.named_as_target;
   int fd = -1;
   int err = host::CreateUnnamed(target.dirfd(), kNewFileMode, &fd);
   if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
-    if (plan.name_straight) {
-      *instead = Instead::kMakeByName;
+    if (plan.named_as_target) {
+      *fallback = Fallback::kMakeByName;
       return Failure::OfErrno(err, Call::kCreate);
     }
     named_ = true;
     err = CreateHidden(&fd);
   }
   if (err == EACCES || err == EPERM) {
-    *instead = Instead::kWriteInPlace;
+    *fallback = Fallback::kWriteInPlace;
     return Failure::OfErrno(err, Call::kCreate);
   }
   if (err != 0) return FailedReplacing(err);
@@ -220,7 +220,7 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
     if (err == EPERM || err == EINVAL || err == EOVERFLOW ||
         KeepsNoModes(err)) {
       Discard();
-      *instead = Instead::kWriteInPlace;
+      *fallback = Fallback::kWriteInPlace;
       return Failure::OfErrno(EPERM, Call::kCreate);
     }
     if (err != 0) return Failure::OfErrno(err, Call::kCreate);
@@ -240,13 +240,13 @@ CommitOutcome Replacement::Commit() {
   // Held until the commit ends, or until Discard has removed the new file.
   hold_.emplace();
   const int dirfd = target_->dirfd();
-  if (!named_ && name_straight_) {
+  if (!named_ && named_as_target_) {
     // The batch itself, at once whole: nothing hidden to remove after.
     int err = host::NameUnnamedFile(fd, dirfd, target_->name);
     if (err == EEXIST) return {Failure::Of(Refusal::kChanged)};
     // Nothing can name it: the batch may be made under its own name.
     if (err == ENOENT) {
-      return {Failure::OfErrno(err, Call::kCreate), Instead::kMakeByName};
+      return {Failure::OfErrno(err, Call::kCreate), Fallback::kMakeByName};
     }
     if (err != 0) return {FailedReplacing(err)};
     ForgetUnnamed();
@@ -265,7 +265,7 @@ CommitOutcome Replacement::Commit() {
   }
   int err = host::Rename(dirfd, hidden_, target_->name);
   // Something is mounted on the batch: it may be written where it is.
-  if (err == EBUSY) return {FailedReplacing(err), Instead::kWriteInPlace};
+  if (err == EBUSY) return {FailedReplacing(err), Fallback::kWriteInPlace};
   if (err != 0) return {FailedReplacing(err)};
   host::DisarmTemporaryFile();
   hidden_.clear();

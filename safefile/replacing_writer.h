@@ -21,7 +21,7 @@
 namespace ziri {
 
 // What may be done where the new file cannot be made or put in place.
-enum class Instead {
+enum class Fallback {
   kNothing,
   // The directory takes no new entry (EACCES, EPERM), or the old owner
   // cannot be given to the new file (EPERM; the new file is gone again),
@@ -38,7 +38,7 @@ enum class Instead {
 // instead (the failure then says why it was not done).
 struct [[nodiscard]] CommitOutcome {
   Failure failure;
-  Instead instead = Instead::kNothing;
+  Fallback fallback = Fallback::kNothing;
 };
 
 // One replacement: a new file made in the target's directory, written,
@@ -62,9 +62,9 @@ class Replacement {
   // before its first byte (a hidden named file takes the bits and the ACL
   // at the commit); where the ACL cannot be set it keeps those bits;
   // otherwise it gets the usual mode less the plan's forbidden bits. On a
-  // failure `*instead` says what may be done instead.
+  // failure `*fallback` says what may be done instead.
   Failure Create(const WalkedName& target, const WritePlan& plan,
-                 Instead* instead);
+                 Fallback* fallback);
 
   // The descriptor to write to; -1 when none is open.
   int fd() const { return fd_.get(); }
@@ -117,7 +117,7 @@ class Replacement {
   bool takes_acl_ = false;
   // Named as the target itself (a directory that keeps its entries):
   // nothing hidden, nothing renamed.
-  bool name_straight_ = false;
+  bool named_as_target_ = false;
   // Signals held off while the new file is named, closed and renamed.
   std::optional<host::SignalBlock> hold_;
 };

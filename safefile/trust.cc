@@ -149,14 +149,15 @@ bool MaySearch(unsigned uid, const Found& found, const HostFacts& facts) {
   return user.AllMay(DirectoryOf(found), kMaySearch, facts);
 }
 
-Judgement Give(Verdict verdict) {
+// A judgement of `verdict` alone: no refusal, nothing forbidden or taken.
+Judgement JudgementOf(Verdict verdict) {
   Judgement judged;
   judged.verdict = verdict;
   return judged;
 }
 
 Judgement Refuse(Refusal why) {
-  Judgement judged = Give(Verdict::kRefuse);
+  Judgement judged = JudgementOf(Verdict::kRefuse);
   judged.refusal = why;
   return judged;
 }
@@ -184,7 +185,7 @@ bool AllMayMake(const Others& steerers, const Found& found,
 Judgement JudgeWriteHere(const Found& found, const Others& steerers,
                          const HostFacts& facts) {
   const host::FileInfo& directory = *found.directory;
-  Judgement new_file = Give(Verdict::kReplaceTakingNothing);
+  Judgement new_file = JudgementOf(Verdict::kReplaceTakingNothing);
   const bool others_add = OthersMayAdd(found, facts);
   if (others_add) new_file.forbidden_mode = kGroupOrOtherWrite;
   if (found.entry == nullptr) return new_file;
@@ -211,12 +212,12 @@ Judgement JudgeWriteHere(const Found& found, const Others& steerers,
     if (!placers.AllMay(EntryOf(found), kMayWrite, facts)) {
       return Refuse(Refusal::kMovedHere);
     }
-    return Give(Verdict::kOpenNode);
+    return JudgementOf(Verdict::kOpenNode);
   }
   if (entry.links > 1) {
     // Where no one else could have put it there, the other names are ours
     // to keep up to date; elsewhere anyone may have made them.
-    if (placers.empty()) return Give(Verdict::kWriteInPlace);
+    if (placers.empty()) return JudgementOf(Verdict::kWriteInPlace);
     new_file.other_names = entry.links - 1;
     return new_file;
   }
@@ -232,7 +233,7 @@ Judgement JudgeWriteHere(const Found& found, const Others& steerers,
       !TrustsSpelling(entry, directory, facts) || IsNotTheirs(found, facts)) {
     return new_file;
   }
-  Judgement judged = Give(Verdict::kReplaceTakingIdentity);
+  Judgement judged = JudgementOf(Verdict::kReplaceTakingIdentity);
   judged.identity_mode = IdentityMode(found);
   judged.takes_acl = found.entry_acl != nullptr &&
                      found.entry_acl->state == host::AccessAcl::State::kEntries;
@@ -313,16 +314,16 @@ Judgement JudgeRead(const Found& found, const HostFacts& facts) {
     if (found.entry == nullptr || !IsOwnedBy(found.entry->uid, owner, facts)) {
       return Refuse(Refusal::kOthersLink);
     }
-    if (found.directory == nullptr) return Give(Verdict::kAskDirectory);
+    if (found.directory == nullptr) return JudgementOf(Verdict::kAskDirectory);
     if (!IsOwnedBy(found.directory->uid, owner, facts)) {
       return Refuse(Refusal::kOthersLink);
     }
   }
-  if (found.entry == nullptr) return Give(Verdict::kMissing);
+  if (found.entry == nullptr) return JudgementOf(Verdict::kMissing);
   const host::FileInfo& entry = *found.entry;
   if (entry.is_directory) return Refuse(Refusal::kIsDirectory);
-  if (IsReadableByAll(found, facts)) return Give(Verdict::kRead);
-  if (found.directory == nullptr) return Give(Verdict::kAskDirectory);
+  if (IsReadableByAll(found, facts)) return JudgementOf(Verdict::kRead);
+  if (found.directory == nullptr) return JudgementOf(Verdict::kAskDirectory);
   Others placers = Steerers(found, facts);
   placers.Add(Adders(DirectoryOf(found), facts));
   if (!placers.empty() && entry.links > 1) {
@@ -338,11 +339,11 @@ Judgement JudgeRead(const Found& found, const HostFacts& facts) {
     return Refuse(found.link_owner ? Refusal::kOthersLink
                                    : Refusal::kMovedHere);
   }
-  return Give(Verdict::kRead);
+  return JudgementOf(Verdict::kRead);
 }
 
 Judgement JudgeWrite(const Found& found, const HostFacts& facts) {
-  if (found.directory == nullptr) return Give(Verdict::kAskDirectory);
+  if (found.directory == nullptr) return JudgementOf(Verdict::kAskDirectory);
   // Behind another user's link nothing is opened or made in a directory
   // that is not theirs; a file there that is not theirs may only be
   // replaced, as they could replace it themselves, and whatever else it is

@@ -26,7 +26,8 @@ trust::Found FoundOf(WalkedName& target, HandedPath* handed) {
   return found;
 }
 
-const trust::HostFacts& FactsFor(const WalkedName& target) {
+// The facts for judging `target`, its directory's owner as far as known.
+const trust::HostFacts& FactsForTarget(const WalkedName& target) {
   return HostFactsFor(target.exists ? target.entry.uid : 0,
                       target.directory_known ? target.directory_info.uid : 0,
                       target.link_owner.value_or(0));
@@ -67,7 +68,7 @@ trust::Judgement JudgeWriting(WalkedName& target) {
   HandedPath handed;
   for (;;) {
     const trust::Found found = FoundOf(target, &handed);
-    const trust::HostFacts& facts = FactsFor(target);
+    const trust::HostFacts& facts = FactsForTarget(target);
     const trust::Judgement judged = trust::JudgeWrite(found, facts);
     // No ACL: the verdict stands as judged.
     if (!RestsOnEntryAcl(target, judged, found, facts) ||
@@ -79,14 +80,14 @@ trust::Judgement JudgeWriting(WalkedName& target) {
 
 }  // namespace
 
-Failure JudgeRead(WalkedName& target) {
+Failure CheckMayRead(WalkedName& target) {
   // Judged again as the rule asks for the directory, and with the file's
   // ACL where the verdict rests on it and there is one.
   HandedPath handed;
   trust::Judgement judged;
   for (;;) {
     const trust::Found found = FoundOf(target, &handed);
-    const trust::HostFacts& facts = FactsFor(target);
+    const trust::HostFacts& facts = FactsForTarget(target);
     judged = trust::JudgeRead(found, facts);
     if (judged.verdict == trust::Verdict::kAskDirectory &&
         !target.directory_known) {
@@ -162,7 +163,7 @@ Failure PlanWrite(WalkedName& target, WritePlan* planned) {
       }
       plan.way = WriteWay::kInPlace;
     } else {
-      plan.name_straight = true;
+      plan.named_as_target = true;
     }
   }
   return {};

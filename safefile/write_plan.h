@@ -41,7 +41,7 @@ struct WritePlan {
   unsigned long other_names = 0;
   // Replacing where no entry can be removed (an append-only directory, the
   // batch missing): the new file is named as the batch itself.
-  bool name_straight = false;
+  bool named_as_target = false;
 };
 
 // Judges the walked target and plans the write into `plan`. The access ACLs
@@ -60,7 +60,7 @@ Failure PlanWrite(WalkedName& target, WritePlan* plan);
 // where it is). Its access ACL is read where the read is allowed because
 // anyone may read it, or in a directory open to others; the directory's as
 // for a write.
-Failure JudgeRead(WalkedName& target);
+Failure CheckMayRead(WalkedName& target);
 
 // True for the answers of a file system that keeps no Unix modes or owners
 // (FAT through FUSE, some network shares): a new file's mode or owner that

@@ -34,7 +34,7 @@ TEST(WritePlanTest, WhereNothingCanBeRenamedOverTheBatch) {
     bool batch_exists;
     std::uint64_t batch_attributes;
     WriteWay way;  // Where planned.
-    bool name_straight;
+    bool named_as_target;
     Refusal refusal;  // kNone: planned.
   } cases[] = {
       {"plain, missing", kNone, false, kNone, WriteWay::kReplace, false,
@@ -72,7 +72,7 @@ TEST(WritePlanTest, WhereNothingCanBeRenamedOverTheBatch) {
     EXPECT_EQ(failure.refusal(), c.refusal) << failure.Cause();
     if (c.refusal != Refusal::kNone) continue;
     EXPECT_EQ(plan.way, c.way);
-    EXPECT_EQ(plan.name_straight, c.name_straight);
+    EXPECT_EQ(plan.named_as_target, c.named_as_target);
   }
 }
 
@@ -164,7 +164,7 @@ TEST_F(AclReadsTest, OnlyTheAclsAVerdictRestsOnAreRead) {
       WritePlan plan;
       EXPECT_FALSE(PlanWrite(walked, &plan));
     } else {
-      EXPECT_FALSE(JudgeRead(walked));
+      EXPECT_FALSE(CheckMayRead(walked));
     }
     EXPECT_EQ(g_directory_reads, c.directory_reads);
     EXPECT_EQ(g_entry_reads, c.entry_reads);
