@@ -98,7 +98,7 @@ class Walker {
   Failure WalkPending();
   Failure FailAsMissing(std::string_view component) const;
   void Push(std::string_view text, bool literal);
-  int Probe(const std::string& spelling, bool last, LookedUpEntry* found) const;
+  int Probe(std::string_view spelling, bool last, LookedUpEntry* found) const;
   int EnsureInfo(LookedUpEntry* found) const;
   Failure Match(std::string_view component, bool last, LookedUpEntry* found);
   Failure WeighExact(std::string_view component, bool last,
@@ -107,7 +107,7 @@ class Walker {
                     LookedUpEntry* found);
   bool SearchUnlisted(std::string_view component, bool last,
                       LookedUpEntry* found) const;
-  Failure TakeAsNew(const std::string& spelling, int err,
+  Failure TakeAsNew(std::string_view spelling, int err,
                     LookedUpEntry* found) const;
   bool TakeTrusted(const std::vector<std::string>& matches, bool last,
                    const host::FileInfo& parent, LookedUpEntry* found) const;
@@ -182,27 +182,29 @@ void Walker::Push(std::string_view text, bool literal) {
   }
 }
 
-// Looks `spelling` up in the held directory: the status of a final entry,
-// or a handle of a component that has more after it (a directory, or else
-// what it is, with its status). Returns 0 or the errno.
-int Walker::Probe(const std::string& spelling, bool last,
+// Looks `spelling` up in the held directory, as the spelling `found` has:
+// the status of a final entry, or a handle of a component that has more
+// after it (a directory, or else what it is, with its status). Returns 0
+// or the errno.
+int Walker::Probe(std::string_view spelling, bool last,
                   LookedUpEntry* found) const {
-  found->spelling = spelling;
+  found->spelling.assign(spelling);
+  const std::string& name = found->spelling;  // As the calls take it.
   if (last) {
     int err = walked_->for_writing
-                  ? host::EntryStatusWithAttributes(walked_->dirfd(), spelling,
+                  ? host::EntryStatusWithAttributes(walked_->dirfd(), name,
                                                     &found->info)
-                  : host::EntryStatus(walked_->dirfd(), spelling, &found->info);
+                  : host::EntryStatus(walked_->dirfd(), name, &found->info);
     found->exists = err == 0;
     found->has_info = err == 0;
     return err;
   }
   int fd = -1;
-  int err = host::OpenEntry(walked_->dirfd(), spelling, true, &fd);
+  int err = host::OpenEntry(walked_->dirfd(), name, true, &fd);
   if (err == ENOTDIR) {
     // A link or no directory: opened again as what it is (without
     // O_DIRECTORY only now, so that an automount point is still entered).
-    err = host::OpenEntry(walked_->dirfd(), spelling, false, &fd);
+    err = host::OpenEntry(walked_->dirfd(), name, false, &fd);
     if (err == 0) {
       found->fd = host::UniqueFd(fd);
       err = host::FileStatus(fd, &found->info);
@@ -281,8 +283,7 @@ int Walker::List(std::string_view component,
 // it is.
 Failure Walker::Match(std::string_view component, bool last,
                       LookedUpEntry* found) {
-  const std::string exact(component);
-  int err = Probe(exact, last, found);
+  int err = Probe(component, last, found);
   if (err == 0) return WeighExact(component, last, found);
   if (err != ENOENT) return FailWithErrno(err);
   // Behind another user's link nothing is listed in a directory that is not
@@ -292,7 +293,7 @@ Failure Walker::Match(std::string_view component, bool last,
     if (int status = DirectoryStatus(*walked_, &parent); status != 0) {
       return FailWithErrno(status);
     }
-    if (!MayList(*parent)) return TakeAsNew(exact, ENOENT, found);
+    if (!MayList(*parent)) return TakeAsNew(component, ENOENT, found);
   }
   err = TakeKeptMatch(component, last, found);
   if (err == 0) return {};
@@ -305,7 +306,7 @@ Failure Walker::Match(std::string_view component, bool last,
   err = TakeMatch(matches, last, found);
   if (err == 0) return {};
   // No match, or gone since the listing: a new entry, spelt as asked.
-  return TakeAsNew(exact, err, found);
+  return TakeAsNew(component, err, found);
 }
 
 // The exact spelling of a component is there: our own entry is never a
@@ -360,10 +361,10 @@ bool Walker::SearchUnlisted(std::string_view component, bool last,
 
 // Takes `spelling` as a new entry, none being there: fails with `err`
 // unless it is ENOENT.
-Failure Walker::TakeAsNew(const std::string& spelling, int err,
+Failure Walker::TakeAsNew(std::string_view spelling, int err,
                           LookedUpEntry* found) const {
   *found = LookedUpEntry{};
-  found->spelling = spelling;
+  found->spelling.assign(spelling);
   if (err != ENOENT) return FailWithErrno(err);
   return {};
 }
@@ -557,7 +558,7 @@ Failure Walker::WalkPending() {
     }
     LookedUpEntry found;
     if (next.literal) {
-      int err = Probe(std::string(next.text), last, &found);
+      int err = Probe(next.text, last, &found);
       if (err != 0 && err != ENOENT) return FailWithErrno(err);
     } else if (Failure failure = Match(next.text, last, &found)) {
       return failure;
