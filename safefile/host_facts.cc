@@ -13,7 +13,13 @@ trust::HostFacts g_facts;
 bool g_settled_for_us = false;
 bool g_overflow_read = false;
 
+}  // namespace host_facts_internal
+
 namespace {
+
+using host_facts_internal::g_facts;
+using host_facts_internal::g_overflow_read;
+using host_facts_internal::g_settled_for_us;
 
 void ReadOverflowIds() {
   unsigned uid = trust::kDefaultOverflowId;
@@ -25,24 +31,21 @@ void ReadOverflowIds() {
   g_overflow_read = true;
 }
 
-bool IsSomeoneElse(unsigned uid) { return trust::IsForeign(uid, g_facts); }
-
 }  // namespace
 
-const trust::HostFacts& Learn(unsigned owner, unsigned directory_owner,
-                              unsigned link_owner) {
+const trust::HostFacts& HostFactsFor(unsigned owner, unsigned directory_owner,
+                                     unsigned link_owner) {
   if (!g_settled_for_us) {
     g_facts.effective_uid = host::EffectiveUserId();
     g_settled_for_us = true;
     if (g_facts.effective_uid == trust::kDefaultOverflowId) ReadOverflowIds();
   }
-  if (!g_overflow_read &&
-      (IsSomeoneElse(owner) || IsSomeoneElse(directory_owner) ||
-       IsSomeoneElse(link_owner))) {
+  if (!g_overflow_read && (trust::IsForeign(owner, g_facts) ||
+                           trust::IsForeign(directory_owner, g_facts) ||
+                           trust::IsForeign(link_owner, g_facts))) {
     ReadOverflowIds();
   }
   return g_facts;
 }
 
-}  // namespace host_facts_internal
 }  // namespace ziri

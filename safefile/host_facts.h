@@ -11,32 +11,21 @@
 
 namespace ziri {
 
-namespace host_facts_internal {
-extern trust::HostFacts g_facts;
-// Set once the effective user is known and no owner seen so far asked for
-// the overflow ids, or once they were read.
-extern bool g_settled_for_us;
-extern bool g_overflow_read;
-const trust::HostFacts& Learn(unsigned owner, unsigned directory_owner,
-                              unsigned link_owner);
-}  // namespace host_facts_internal
-
 // The facts for judging an object with these owners (0 for none): once
 // one is neither root nor the effective user (or the effective user is the
 // default overflow id), the kernel's overflow ids are read, once a run;
 // where they cannot be, 65534 stands for both.
-inline const trust::HostFacts& HostFactsFor(unsigned owner,
-                                            unsigned directory_owner,
-                                            unsigned link_owner) {
-  using namespace host_facts_internal;
-  const unsigned us = g_facts.effective_uid;
-  if (g_overflow_read || (g_settled_for_us && (owner == 0 || owner == us) &&
-                          (directory_owner == 0 || directory_owner == us) &&
-                          (link_owner == 0 || link_owner == us))) {
-    return g_facts;
-  }
-  return Learn(owner, directory_owner, link_owner);
-}
+const trust::HostFacts& HostFactsFor(unsigned owner, unsigned directory_owner,
+                                     unsigned link_owner);
+
+namespace host_facts_internal {
+// What the run has learnt: the facts, whether the effective user is known,
+// and whether the overflow ids were read. Set by HostFactsFor alone (and
+// put back by tests that start a run afresh).
+extern trust::HostFacts g_facts;
+extern bool g_settled_for_us;
+extern bool g_overflow_read;
+}  // namespace host_facts_internal
 
 }  // namespace ziri
 
