@@ -171,15 +171,22 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
                             Fallback* fallback) {
   *fallback = Fallback::kNothing;
   target_ = &target;
-  const bool copy_identity = plan.copy_identity;
   named_ = false;
-  copy_identity_ = copy_identity;
-  takes_acl_ = copy_identity && plan.takes_acl;
+  copy_identity_ = plan.copy_identity;
+  takes_acl_ = plan.copy_identity && plan.takes_acl;
   named_as_target_ = plan.named_as_target;
+  if (Failure failure = MakeNewFile(fallback)) return failure;
+  return GiveIdentity(plan, fallback);
+}
+
+// Makes the new file: without a name where the file system allows it, else
+// under a hidden name, unless it is to be named as the target itself (then
+// the target may be made by its own name).
+Failure Replacement::MakeNewFile(Fallback* fallback) {
   int fd = -1;
-  int err = host::CreateUnnamed(target.dirfd(), kNewFileMode, &fd);
+  int err = host::CreateUnnamed(target_->dirfd(), kNewFileMode, &fd);
   if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) {
-    if (plan.named_as_target) {
+    if (named_as_target_) {
       *fallback = Fallback::kMakeByName;
       return Failure::OfErrno(err, Call::kCreate);
     }
@@ -192,14 +199,19 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
   }
   if (err != 0) return FailedReplacing(err);
   fd_ = host::UniqueFd(fd);
+  return {};
+}
 
+// Gives the new file, as made, the mode (or the ACL) it ends with and, where
+// the plan copies the old file's identity, its owner and group.
+Failure Replacement::GiveIdentity(const WritePlan& plan, Fallback* fallback) {
+  const int fd = fd_.get();
   host::FileInfo& now = made_;
-  if (err = host::FileStatus(fd, &now); err != 0) {
+  if (int err = host::FileStatus(fd, &now); err != 0) {
     return Failure::OfErrno(err, Call::kCreate);
   }
-  const host::FileInfo& old = target.entry;
   unsigned mode = now.mode | 0200;
-  if (copy_identity) {
+  if (copy_identity_) {
     mode = plan.identity_mode;
   } else {
     if (named_) mode = (kNewFileMode & ~host::FileCreationMask()) | 0200;
@@ -210,13 +222,14 @@ Failure Replacement::Create(const WalkedName& target, const WritePlan& plan,
   // named file gets them only at the commit. The ACL, once set, gives the
   // file the old one's mode too.
   if (!named_ && !KeepAcl(fd) && mode != now.mode) {
-    err = host::SetMode(fd, mode);
+    int err = host::SetMode(fd, mode);
     if (err != 0 && !KeepsNoModes(err)) {
       return Failure::OfErrno(err, Call::kCreate);
     }
   }
-  if (copy_identity && (now.uid != old.uid || now.gid != old.gid)) {
-    err = host::SetOwner(fd, old.uid, old.gid);
+  const host::FileInfo& old = target_->entry;
+  if (copy_identity_ && (now.uid != old.uid || now.gid != old.gid)) {
+    int err = host::SetOwner(fd, old.uid, old.gid);
     if (err == EPERM || err == EINVAL || err == EOVERFLOW ||
         KeepsNoModes(err)) {
       Discard();
@@ -239,20 +252,8 @@ CommitOutcome Replacement::Commit() {
   }
   // Held until the commit ends, or until Discard has removed the new file.
   hold_.emplace();
+  if (!named_ && named_as_target_) return CommitAsTarget(fd);
   const int dirfd = target_->dirfd();
-  if (!named_ && named_as_target_) {
-    // The batch itself, at once whole: nothing hidden to remove after.
-    int err = host::NameUnnamedFile(fd, dirfd, target_->name);
-    if (err == EEXIST) return {Failure::Of(Refusal::kChanged)};
-    // Nothing can name it: the batch may be made under its own name.
-    if (err == ENOENT) {
-      return {Failure::OfErrno(err, Call::kCreate), Fallback::kMakeByName};
-    }
-    if (err != 0) return {FailedReplacing(err)};
-    ForgetUnnamed();
-    hold_.reset();
-    return {};
-  }
   if (!named_) {
     int err = TakeHiddenName([&](const std::string& name) {
       return host::NameUnnamedFile(fd, dirfd, name);
@@ -269,6 +270,21 @@ CommitOutcome Replacement::Commit() {
   if (err != 0) return {FailedReplacing(err)};
   host::DisarmTemporaryFile();
   hidden_.clear();
+  ForgetUnnamed();
+  hold_.reset();
+  return {};
+}
+
+// Names the new file without a name as the target itself, which is not
+// there: the batch, at once whole, with nothing hidden to remove after.
+CommitOutcome Replacement::CommitAsTarget(int fd) {
+  int err = host::NameUnnamedFile(fd, target_->dirfd(), target_->name);
+  if (err == EEXIST) return {Failure::Of(Refusal::kChanged)};
+  // Nothing can name it: the batch may be made under its own name.
+  if (err == ENOENT) {
+    return {Failure::OfErrno(err, Call::kCreate), Fallback::kMakeByName};
+  }
+  if (err != 0) return {FailedReplacing(err)};
   ForgetUnnamed();
   hold_.reset();
   return {};

@@ -95,7 +95,10 @@ class Replacement {
  private:
   template <typename Take>
   int TakeHiddenName(Take take);
+  Failure MakeNewFile(Fallback* fallback);
+  Failure GiveIdentity(const WritePlan& plan, Fallback* fallback);
   int CreateHidden(int* fd);
+  CommitOutcome CommitAsTarget(int fd);
   void Remove();
   void ForgetUnnamed();
   int NameByCopy();

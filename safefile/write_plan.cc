@@ -78,6 +78,59 @@ trust::Judgement JudgeWriting(WalkedName& target) {
   }
 }
 
+// The plan that the write's verdict gives, in `plan`; a refused verdict
+// fails.
+Failure PlanFor(const trust::Judgement& judged, WritePlan* planned) {
+  WritePlan& plan = *planned;
+  plan = WritePlan{};
+  plan.in_place_allowed = trust::AllowsInPlace(judged.verdict);
+  plan.forbidden_mode = judged.forbidden_mode;
+  plan.other_names = judged.other_names;
+  switch (judged.verdict) {
+    case trust::Verdict::kOpenNode:
+      plan.way = WriteWay::kNode;
+      return {};
+    case trust::Verdict::kWriteInPlace:
+      plan.way = WriteWay::kInPlace;
+      return {};
+    case trust::Verdict::kReplaceTakingIdentity:
+      plan.copy_identity = true;
+      plan.identity_mode = judged.identity_mode;
+      plan.takes_acl = judged.takes_acl;
+      return {};
+    case trust::Verdict::kReplaceTakingNothing:
+      return {};
+    default:
+      return Refused(judged);
+  }
+}
+
+// Where the batch cannot be replaced, it is written in place, if at all:
+// a mount point cannot be renamed over, and a directory that keeps its
+// entries takes no rename over an entry and gives up no hidden one; a new
+// batch there is named as itself.
+Failure PlanWhereNothingIsRenamed(const WalkedName& target,
+                                  const host::FileInfo& directory,
+                                  WritePlan* plan) {
+  const bool keeps_entries =
+      directory.Has(host::kAttributeAppend | host::kAttributeImmutable);
+  const bool mount_point =
+      target.exists && target.entry.Has(host::kAttributeMountRoot);
+  if (plan->way != WriteWay::kReplace || !(keeps_entries || mount_point)) {
+    return {};
+  }
+  if (!target.exists && !directory.Has(host::kAttributeImmutable)) {
+    plan->named_as_target = true;
+    return {};
+  }
+  if (!plan->in_place_allowed) {
+    return Failure::Of(mount_point ? Refusal::kMountPoint
+                                   : Refusal::kKeepsEntries);
+  }
+  plan->way = WriteWay::kInPlace;
+  return {};
+}
+
 }  // namespace
 
 Failure CheckMayRead(WalkedName& target) {
@@ -112,34 +165,13 @@ Failure CheckMayRead(WalkedName& target) {
   }
 }
 
-Failure PlanWrite(WalkedName& target, WritePlan* planned) {
-  const host::FileInfo* directory_info = nullptr;
-  if (int err = DirectoryStatus(target, &directory_info); err != 0) {
+Failure PlanWrite(WalkedName& target, WritePlan* plan) {
+  const host::FileInfo* directory = nullptr;
+  if (int err = DirectoryStatus(target, &directory); err != 0) {
     return Failure::OfErrno(err, Call::kStatus);
   }
-  const trust::Judgement judged = JudgeWriting(target);
-  WritePlan& plan = *planned;
-  plan = WritePlan{};
-  plan.in_place_allowed = trust::AllowsInPlace(judged.verdict);
-  plan.forbidden_mode = judged.forbidden_mode;
-  plan.other_names = judged.other_names;
-  switch (judged.verdict) {
-    case trust::Verdict::kOpenNode:
-      plan.way = WriteWay::kNode;
-      return {};
-    case trust::Verdict::kWriteInPlace:
-      plan.way = WriteWay::kInPlace;
-      break;
-    case trust::Verdict::kReplaceTakingIdentity:
-      plan.copy_identity = true;
-      plan.identity_mode = judged.identity_mode;
-      plan.takes_acl = judged.takes_acl;
-      break;
-    case trust::Verdict::kReplaceTakingNothing:
-      break;
-    default:
-      return Refused(judged);
-  }
+  if (Failure failure = PlanFor(JudgeWriting(target), plan)) return failure;
+  if (plan->way == WriteWay::kNode) return {};
   // Whether the system would let us write here; changes nothing.
   if (target.exists) {
     if (int err = host::CheckWritable(target.dirfd(), target.name); err != 0) {
@@ -147,26 +179,7 @@ Failure PlanWrite(WalkedName& target, WritePlan* planned) {
       return Failure::OfErrno(err, Call::kCreate);
     }
   }
-  // Where the batch cannot be replaced, it is written in place, if at all:
-  // a mount point cannot be renamed over, and a directory that keeps its
-  // entries takes no rename over an entry and gives up no hidden one.
-  const host::FileInfo& directory = *directory_info;
-  const bool keeps_entries =
-      directory.Has(host::kAttributeAppend | host::kAttributeImmutable);
-  const bool mount_point =
-      target.exists && target.entry.Has(host::kAttributeMountRoot);
-  if (plan.way == WriteWay::kReplace && (keeps_entries || mount_point)) {
-    if (target.exists || directory.Has(host::kAttributeImmutable)) {
-      if (!plan.in_place_allowed) {
-        return Failure::Of(mount_point ? Refusal::kMountPoint
-                                       : Refusal::kKeepsEntries);
-      }
-      plan.way = WriteWay::kInPlace;
-    } else {
-      plan.named_as_target = true;
-    }
-  }
-  return {};
+  return PlanWhereNothingIsRenamed(target, *directory, plan);
 }
 
 }  // namespace ziri
