@@ -133,6 +133,7 @@ bool MayList(const host::FileInfo& directory,
 // it leads to to `link_owner` from then on.
 struct LinkVerdict {
   Refusal refusal = Refusal::kNone;  // kNone: follow it.
+  Blame blame;                       // Whose doing the refusal is.
   std::optional<unsigned> link_owner;
 };
 LinkVerdict JudgeLink(const Found& found, const HostFacts& facts);
@@ -172,6 +173,13 @@ struct Judgement {
   // it gets where the ACL cannot be set.
   unsigned identity_mode = 0;
   bool takes_acl = false;
+  // Whose doing a refusal is: the nearest directory whose people alone
+  // make it, the entry's own first.
+  // Whose doing a refusal is: the nearest directory of the path whose
+  // people alone make it, the entry's own first (its owner's alone where
+  // it is another user's that no one else may write); behind another
+  // user's link, that link's owner's.
+  Blame blame;
 };
 
 // Whether the hand-off file (or another file to read) may be read; a
