@@ -98,7 +98,7 @@ void Forget() {
     PutLineText(cause, &at, BlameSuffix(who));
     PutLineText(cause, &at, ": ");
   }
-  PutLineText(cause, &at, RemedyText(refusal, who, walked.for_writing));
+  PutLineText(cause, &at, RemedyText(who, walked.for_writing));
   CloseAllTextFiles();
   StopDetail detail;
   detail.name = ShownName();

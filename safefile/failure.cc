@@ -48,20 +48,17 @@ std::string_view RefusalText(Refusal refusal) {
   return {};
 }
 
-std::string_view RemedyText(Refusal refusal, Blamed who, bool writing) {
+std::string_view RemedyText(Blamed who, bool writing) {
   switch (who) {
     case Blamed::kNobody:
       return {};
     case Blamed::kWriters:
-      if (writing) {
-        return "let only its owner write there, or give an OUTDIR only you "
-               "write";
-      }
-      if (refusal == Refusal::kMovedHere) {
-        return "let only its owner write there, or let all who write there "
-               "read the file";
-      }
-      return "let only its owner write there";
+      return writing ? "let only its owner write there, or give an OUTDIR "
+                       "only you write"
+                     : "let only its owner write there";
+    case Blamed::kNonReaders:
+      return "let only its owner write there, or let all who write there "
+             "read the file";
     case Blamed::kOwner:
       return writing ? "give an OUTDIR only you write"
                      : "make the file that user's, or readable by all";
@@ -77,6 +74,7 @@ std::string_view RemedyText(Refusal refusal, Blamed who, bool writing) {
 std::string_view BlamePrefix(Blamed who) {
   switch (who) {
     case Blamed::kWriters:
+    case Blamed::kNonReaders:
       return "others may write ";
     case Blamed::kLinkOwner:
     case Blamed::kFileMode:

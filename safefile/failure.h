@@ -51,11 +51,13 @@ std::string_view RefusalText(Refusal refusal);
 // directory, which the words after the refusal's name, with what a sysop
 // can do about it.
 enum class Blamed : std::uint8_t {
-  kNobody,     // No one's: another refusal, or a failed call.
-  kWriters,    // Those who may add or rename entries in the directory.
-  kOwner,      // The directory's owner, another user, alone.
-  kLinkOwner,  // The owner of another user's link in the directory.
-  kFileMode,   // The file's own mode (read-only), in the directory.
+  kNobody,      // No one's: another refusal, or a failed call.
+  kWriters,     // Those who may add or rename entries in the directory.
+  kNonReaders,  // As kWriters, where the file to read is one that some of
+                // them may not read.
+  kOwner,       // The directory's owner, another user, alone.
+  kLinkOwner,   // The owner of another user's link in the directory.
+  kFileMode,    // The file's own mode (read-only), in the directory.
 };
 
 // Whose doing a refusal is, and the directory it blames: `above`
@@ -92,7 +94,7 @@ class Blame {
 // What a sysop can do about a refusal blamed on `who`, for a write (the
 // batch) or a read (the hand-off file); empty for kNobody. The words that
 // tie the directory to it are BlamePrefix, the directory, BlameSuffix.
-std::string_view RemedyText(Refusal refusal, Blamed who, bool writing);
+std::string_view RemedyText(Blamed who, bool writing);
 std::string_view BlamePrefix(Blamed who);
 std::string_view BlameSuffix(Blamed who);
 

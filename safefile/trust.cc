@@ -116,14 +116,15 @@ Others Steerers(const Found& found, const HostFacts& facts,
 }
 
 // A refusal blamed on those who may add entries to `directory`, `above`
-// directories up the path: on its owner alone where it is another user's
-// and no one else may.
+// directories up the path (`writers`): on its owner alone where it is
+// another user's and no one else may.
 Blame DirectoryBlame(const Guarded& directory, std::size_t above,
-                     const HostFacts& facts) {
+                     const HostFacts& facts,
+                     Blamed writers = Blamed::kWriters) {
   const bool owner_alone =
       IsForeign(directory.info.uid, facts) &&
       Adders(directory, facts).AtMost(directory.info.uid, facts);
-  return Blame(owner_alone ? Blamed::kOwner : Blamed::kWriters,
+  return Blame(owner_alone ? Blamed::kOwner : writers,
                static_cast<unsigned>(above));
 }
 
@@ -135,13 +136,14 @@ bool IsAnyone(const Others& people) { return !people.empty(); }
 // `found.directory` where they count (`in_directory`), then those who
 // could have steered the walk there (`owners` as for Steerers). Where no
 // one directory's people are refused alone, the nearest that has any;
-// where none has, the directory itself.
+// where none has, the directory itself. Blamed on `writers` (or an owner).
 template <typename Refused>
 Blame BlameFor(const Found& found, const HostFacts& facts, bool in_directory,
-               bool owners, Refused refused) {
+               bool owners, Refused refused,
+               Blamed writers = Blamed::kWriters) {
   const Guarded directory = DirectoryOf(found);
   if (in_directory && refused(Adders(directory, facts))) {
-    return DirectoryBlame(directory, 0, facts);
+    return DirectoryBlame(directory, 0, facts, writers);
   }
   std::optional<Blame> alone;
   std::optional<Blame> any;
@@ -149,10 +151,11 @@ Blame BlameFor(const Found& found, const HostFacts& facts, bool in_directory,
       found, facts, owners,
       [&](const Others& people, const Guarded& holder, std::size_t above) {
         if (people.empty()) return;
-        any = DirectoryBlame(holder, above, facts);
+        any = DirectoryBlame(holder, above, facts, writers);
         if (refused(people)) alone = any;
       });
-  return alone.value_or(any.value_or(DirectoryBlame(directory, 0, facts)));
+  return alone.value_or(
+      any.value_or(DirectoryBlame(directory, 0, facts, writers)));
 }
 
 bool HasAcl(const host::AccessAcl* acl) {
@@ -434,8 +437,11 @@ Judgement JudgeRead(const Found& found, const HostFacts& facts) {
   };
   if (unvouched(placers)) {
     if (found.link_owner) return Refuse(Refusal::kOthersLink, kLinkOwners);
-    return Refuse(Refusal::kMovedHere,
-                  BlameFor(found, facts, true, true, unvouched));
+    // A file that all of them could read would have been read.
+    return Refuse(
+        Refusal::kMovedHere,
+        BlameFor(found, facts, true, true, unvouched,
+                 entry.is_regular ? Blamed::kNonReaders : Blamed::kWriters));
   }
   return Give(Verdict::kRead);
 }
