@@ -748,6 +748,37 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
   EXPECT_EQ(ReadFile(dir_ / "victim"), "precious");
 }
 
+// Below a board directory anyone may write, where anyone may swap the node
+// directories, our 0600 files are neither read nor written through: the
+// cause names the board directory, not the node's, and what to do.
+TEST_F(TextFileTest, ARefusalNamesTheDirectoryOnTheWayThatOthersMayWrite) {
+  mkdir((dir_ / "BOARD").c_str(), 0777);
+  chmod((dir_ / "BOARD").c_str(), 0777);
+  mkdir((dir_ / "BOARD/NODE").c_str(), 0755);
+  WriteFile(dir_ / "BOARD/NODE/DOBBS.BAT", "x 2400 y 7 /\r\n");
+  chmod((dir_ / "BOARD/NODE/DOBBS.BAT").c_str(), 0600);
+  mkfifo((dir_ / "BOARD/NODE/FIFO.BAT").c_str(), 0600);
+  const std::string kMoved =
+      " (BOARD/NODE/%s): a file others may have moved here; others may "
+      "write 'BOARD': let only its owner write there, or ";
+  auto shown = [&](const char* name) {
+    std::string line = kMoved;
+    line.replace(line.find("%s"), 2, name);
+    return line;
+  };
+  auto read = CaptureRun([&] {
+    OpenForReading(kFileNumber, "board\\node\\dobbs.bat", kOpen);
+    EndRun();
+  });
+  EXPECT_EQ(read.console, Report(75, 202,
+                                 kOpenStep + shown("DOBBS.BAT") +
+                                     "let all who write there read the file"));
+  EXPECT_EQ(
+      WriteAll("board\\node\\fifo.bat", {"new"}).console,
+      Report(75, 602,
+             kBatchStep + shown("FIFO.BAT") + "give an OUTDIR only you write"));
+}
+
 TEST_F(TextFileTest, PlantedEntriesInASharedDirectoryAreNotTrusted) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
   mkdir((dir_ / "SHARED").c_str(), 01777);
