@@ -18,6 +18,7 @@
 
 #include "frame/locations.h"
 #include "handoff/mailer.h"
+#include "safefile/failure.h"
 #include "tests/support/end_to_end.h"
 
 namespace ziri {
@@ -173,6 +174,33 @@ TEST(ManPageTest, KeywordsAreThoseOfTheProfileTable) {
                                 "xx)";
     EXPECT_EQ(std::count(headings.begin(), headings.end(), heading), 1)
         << heading;
+  }
+}
+
+// DIAGNOSTICS says what each refusal of whom to believe goes on with: the
+// words that tie the directory to it, and every remedy, for the batch and
+// for the hand-off file.
+TEST(ManPageTest, DiagnosticsGiveEveryRemedyARefusalNames) {
+  std::string text;  // As shown, a font request's quotes left out.
+  for (const std::string& line : SectionLines(ZIRI_MAN_PAGE, "DIAGNOSTICS")) {
+    std::string shown = line;
+    for (std::string_view font : {".B ", ".BR ", ".I "}) {
+      if (line.starts_with(font)) shown = line.substr(font.size());
+    }
+    if (shown.starts_with(".")) continue;
+    std::erase(shown, '"');
+    text += Rendered(shown) + " ";
+  }
+  for (Blamed who : {Blamed::kWriters, Blamed::kNonReaders, Blamed::kOwner,
+                     Blamed::kLinkOwner, Blamed::kFileMode}) {
+    for (std::string_view words : {BlamePrefix(who), BlameSuffix(who)}) {
+      EXPECT_NE(text.find(words), std::string::npos) << words;
+    }
+    for (bool writing : {true, false}) {
+      const std::string_view remedy = RemedyText(who, writing);
+      EXPECT_FALSE(remedy.empty());
+      EXPECT_NE(text.find(remedy), std::string::npos) << remedy;
+    }
   }
 }
 
