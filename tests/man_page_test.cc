@@ -177,29 +177,32 @@ TEST(ManPageTest, KeywordsAreThoseOfTheProfileTable) {
   }
 }
 
-// DIAGNOSTICS says what each refusal of whom to believe goes on with: the
-// words that tie the directory to it, and every remedy, for the batch and
-// for the hand-off file.
+// DIAGNOSTICS quotes what each refusal of whom to believe goes on with, in
+// bold or in an example line: the words that tie the directory to it, and
+// every remedy, for the batch and for the hand-off file.
 TEST(ManPageTest, DiagnosticsGiveEveryRemedyARefusalNames) {
-  std::string text;  // As shown, a font request's quotes left out.
+  std::string quoted;  // Bold text (without its quotes) and example lines.
+  bool example = false;
   for (const std::string& line : SectionLines(ZIRI_MAN_PAGE, "DIAGNOSTICS")) {
-    std::string shown = line;
-    for (std::string_view font : {".B ", ".BR ", ".I "}) {
-      if (line.starts_with(font)) shown = line.substr(font.size());
+    if (line == ".nf" || line == ".fi") {
+      example = line == ".nf";
+    } else if (example) {
+      quoted += Rendered(line) + "\n";
+    } else if (line.starts_with(".B ") || line.starts_with(".BR ")) {
+      std::string bold = line.substr(line.find(' ') + 1);
+      std::erase(bold, '"');
+      quoted += Rendered(bold) + "\n";
     }
-    if (shown.starts_with(".")) continue;
-    std::erase(shown, '"');
-    text += Rendered(shown) + " ";
   }
   for (Blamed who : {Blamed::kWriters, Blamed::kNonReaders, Blamed::kOwner,
                      Blamed::kLinkOwner, Blamed::kFileMode}) {
     for (std::string_view words : {BlamePrefix(who), BlameSuffix(who)}) {
-      EXPECT_NE(text.find(words), std::string::npos) << words;
+      EXPECT_NE(quoted.find(words), std::string::npos) << words;
     }
     for (bool writing : {true, false}) {
       const std::string_view remedy = RemedyText(who, writing);
       EXPECT_FALSE(remedy.empty());
-      EXPECT_NE(text.find(remedy), std::string::npos) << remedy;
+      EXPECT_NE(quoted.find(remedy), std::string::npos) << remedy;
     }
   }
 }
