@@ -51,7 +51,7 @@ std::string_view RefusalText(Refusal refusal) {
 std::string_view RemedyText(Blamed who, bool writing) {
   switch (who) {
     case Blamed::kNobody:
-      return {};
+      return "";
     case Blamed::kWriters:
       return writing ? "let only its owner write there, or give an OUTDIR "
                        "only you write"
@@ -68,7 +68,7 @@ std::string_view RemedyText(Blamed who, bool writing) {
     case Blamed::kFileMode:
       return "give it a write bit, or give another OUTDIR";
   }
-  return {};
+  return "";
 }
 
 std::string_view BlamePrefix(Blamed who) {
@@ -80,12 +80,12 @@ std::string_view BlamePrefix(Blamed who) {
     case Blamed::kFileMode:
       return "in ";
     default:
-      return {};
+      return "";
   }
 }
 
 std::string_view BlameSuffix(Blamed who) {
-  return who == Blamed::kOwner ? " is another user's" : std::string_view();
+  return who == Blamed::kOwner ? " is another user's" : "";
 }
 
 std::string_view Failure::Cause() const {
