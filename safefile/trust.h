@@ -34,6 +34,11 @@
 // (a hand-off, node or link), and a spelling of another user's loses to
 // ours or the directory owner's in a shared directory (sticky, writable by
 // its group or others).
+// A refusal says whose doing it is, for the words that tell a sysop what
+// to do: the people who may add entries to the nearest directory of the
+// path whose people alone would make it, the entry's own first (its owner
+// alone, where it is another user's), the owner of another user's link,
+// or the file's own mode.
 //
 // Examples (root runs; zatk and zvic are other users, both maybe in zbbs):
 //   root's 0755 out/, root's ZIRI.BAT, one name     replace, taking its mode
@@ -173,8 +178,6 @@ struct Judgement {
   // it gets where the ACL cannot be set.
   unsigned identity_mode = 0;
   bool takes_acl = false;
-  // Whose doing a refusal is: the nearest directory whose people alone
-  // make it, the entry's own first.
   // Whose doing a refusal is: the nearest directory of the path whose
   // people alone make it, the entry's own first (its owner's alone where
   // it is another user's that no one else may write); behind another
