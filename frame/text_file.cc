@@ -76,6 +76,45 @@ void Forget() {
   StopWithFailure(failure, location, ShownName());
 }
 
+// A refusal of whom to believe about what `walked` found: its words, then
+// the directory whose writers made it (as far as it may be told) and what
+// a sysop can do about it. Made before what is open is closed, as `walked`
+// may be the output's.
+[[noreturn]] void StopForBlamedRefusal(Failure failure,
+                                       const WalkedName& walked,
+                                       Location location) {
+  const Refusal refusal = failure.refusal();
+  const Blame blame = BlameOf(failure, walked);
+  const Blamed who = blame.who();
+  char cause[kMaxCauseLine];
+  std::size_t at = 0;
+  PutLineText(cause, &at, RefusalText(refusal));
+  PutLineText(cause, &at, "; ");
+  if (const auto directory = BlamedDirectory(walked, blame)) {
+    PutLineText(cause, &at, BlamePrefix(who));
+    PutLineText(cause, &at, "'");
+    PutLineEscaped(cause, &at, *directory);
+    PutLineText(cause, &at, "'");
+    PutLineText(cause, &at, BlameSuffix(who));
+    PutLineText(cause, &at, ": ");
+  }
+  PutLineText(cause, &at, RemedyText(who, walked.for_writing));
+  CloseAllTextFiles();
+  StopDetail detail;
+  detail.name = ShownName();
+  detail.cause = std::string_view(cause, at);
+  StopWithError(ErrorNumberFor(failure), location, detail);
+}
+
+// The error stop for a failure about what `walked` found.
+[[noreturn]] void Stop(Failure failure, Location location,
+                       const WalkedName& walked) {
+  if (BlameOf(failure, walked).who() != Blamed::kNobody) {
+    StopForBlamedRefusal(failure, walked, location);
+  }
+  Stop(failure, location);
+}
+
 int ReadFromDescriptor(void* source, char* buffer, std::size_t size,
                        std::size_t* got) {
   return host::Read(*static_cast<int*>(source), buffer, size, got);
@@ -189,7 +228,7 @@ void WalkOrStop(const Text& ruled, WalkedName* walked, bool for_writing,
     if (walked->for_writing && failure.err() == ENOENT) {
       StopForMissingDirectory(failure, ruled, location);
     }
-    Stop(failure, location);
+    Stop(failure, location, *walked);
   }
   NoteWalkedName(*walked);
 }
@@ -222,10 +261,10 @@ void OpenDiskFileForWriting(const Text& ruled, Location location) {
       }
       return;
     }
-    if (failure.refusal() != Refusal::kGone) Stop(failure, location);
+    if (failure.refusal() != Refusal::kGone) Stop(failure, location, target);
     if (attempt > 0) Stop(Failure::Of(Refusal::kChanged), location);
     if (Failure again = WalkLastAgain(ruled, &target, &g_run_state.listing)) {
-      Stop(again, location);
+      Stop(again, location, target);
     }
     NoteWalkedName(target);
   }
@@ -240,10 +279,10 @@ void OpenDiskFileForReading(const Text& name, const Text& ruled,
         walked.dirfd() == host::kCurrentDirectory) {
       ShowMissingInCurrentDirectory(name);
     }
-    Stop(failure, location);
+    Stop(failure, location, walked);
   }
   Result<host::UniqueFd> opened = OpenJudged(walked, Access::kRead);
-  if (!opened.ok()) Stop(opened.failure(), location);
+  if (!opened.ok()) Stop(opened.failure(), location, walked);
   g_file.read_fd = opened.Take().Release();
   g_file.use = FileNumberUse::kReading;
 }

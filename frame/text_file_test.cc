@@ -37,6 +37,14 @@ constexpr Location kClose = Location::kImHandoffClose;
 constexpr LineSteps kLine = {Location::kBatchLine2Text,
                              Location::kBatchLine2End};
 
+// What the cause of a refused batch goes on with where others may write
+// `directory`: that directory, and what to do about it.
+std::string OthersMayWrite(const std::string& directory) {
+  return "; others may write '" + directory +
+         "': let only its owner write there, or give an OUTDIR only you "
+         "write";
+}
+
 // Sets the umask for its lifetime, where one is given.
 class ScopedUmask {
  public:
@@ -339,7 +347,10 @@ TEST_F(TextFileTest, OpeningForWritingFailsBeforeTouchingAnything) {
     std::string name;
     std::string console;
   } cases[] = {
-      {"ro.txt", Report(75, 602, kBatchStep + " (RO.TXT): read-only")},
+      {"ro.txt",
+       Report(75, 602,
+              kBatchStep + " (RO.TXT): read-only; in '.': give it a write "
+                           "bit, or give another OUTDIR")},
       {"dir.txt", Report(75, 602, kBatchStep + " (DIR.TXT): is a directory")},
       {"nodir\\x.txt",
        Report(76, 602,
@@ -677,23 +688,31 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
     std::string console;  // Empty: followed.
   } cases[] = {
       {"SHARED/ZIRI.BAT", 60001,
-       Report(75, 602, kBatchStep + " (SHARED/ZIRI.BAT): another user's link")},
+       Report(75, 602,
+              kBatchStep + " (SHARED/ZIRI.BAT): another user's link" +
+                  OthersMayWrite("SHARED"))},
       // Anyone may move a link of ours in from where it has another name.
       {"SHARED/ZIRI.BAT", 0,
        Report(75, 602,
-              kBatchStep + " (SHARED/ZIRI.BAT): a file others may have moved "
-                           "here")},
+              kBatchStep +
+                  " (SHARED/ZIRI.BAT): a file others may have moved "
+                  "here" +
+                  OthersMayWrite("SHARED"))},
       // Not sticky, but anyone may have moved another user's link in.
       {"OPEN/ZIRI.BAT", 60001,
        Report(75, 602,
-              kBatchStep + " (OPEN/ZIRI.BAT): a file others may have moved "
-                           "here")},
+              kBatchStep +
+                  " (OPEN/ZIRI.BAT): a file others may have moved "
+                  "here" +
+                  OthersMayWrite("OPEN"))},
       // Where anyone may rename entries, anyone may have moved our own link
       // onto the name.
       {"OPEN/ZIRI.BAT", 0,
        Report(75, 602,
-              kBatchStep + " (OPEN/ZIRI.BAT): a file others may have moved "
-                           "here")},
+              kBatchStep +
+                  " (OPEN/ZIRI.BAT): a file others may have moved "
+                  "here" +
+                  OthersMayWrite("OPEN"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link + " owned by " + std::to_string(c.owner));
@@ -715,8 +734,11 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
   symlink((dir_ / "victim").c_str(), (dir_ / "SHARED/hop").c_str());
   lchown((dir_ / "SHARED/hop").c_str(), 60001, 60001);
   symlink("SHARED/hop", (dir_ / "CHAIN.TXT").c_str());
+  // The cause names where that link is.
   EXPECT_EQ(WriteAll("chain.txt", {"new"}).console,
-            Report(75, 602, kBatchStep + " (chain.txt): another user's link"));
+            Report(75, 602,
+                   kBatchStep + " (chain.txt): another user's link" +
+                       OthersMayWrite("SHARED")));
   EXPECT_EQ(ReadFile(dir_ / "victim"), "precious");
   // Another user's hard link there is replaced, never written through.
   link((dir_ / "victim").c_str(), (dir_ / "SHARED/HARD.TXT").c_str());
@@ -724,6 +746,37 @@ TEST_F(TextFileTest, LinksInASharedDirectoryOnlyFromUsOrItsOwner) {
   EXPECT_EQ(WriteAll("shared\\hard.txt", {"new"}).status, 0);
   EXPECT_EQ(ReadFile(dir_ / "SHARED/HARD.TXT"), "new\r\n");
   EXPECT_EQ(ReadFile(dir_ / "victim"), "precious");
+}
+
+// Below a board directory anyone may write, where anyone may swap the node
+// directories, our 0600 files are neither read nor written through: the
+// cause names the board directory, not the node's, and what to do.
+TEST_F(TextFileTest, ARefusalNamesTheDirectoryOnTheWayThatOthersMayWrite) {
+  mkdir((dir_ / "BOARD").c_str(), 0777);
+  chmod((dir_ / "BOARD").c_str(), 0777);
+  mkdir((dir_ / "BOARD/NODE").c_str(), 0755);
+  WriteFile(dir_ / "BOARD/NODE/DOBBS.BAT", "x 2400 y 7 /\r\n");
+  chmod((dir_ / "BOARD/NODE/DOBBS.BAT").c_str(), 0600);
+  mkfifo((dir_ / "BOARD/NODE/FIFO.BAT").c_str(), 0600);
+  const std::string kMoved =
+      " (BOARD/NODE/%s): a file others may have moved here; others may "
+      "write 'BOARD': let only its owner write there, or ";
+  auto shown = [&](const char* name) {
+    std::string line = kMoved;
+    line.replace(line.find("%s"), 2, name);
+    return line;
+  };
+  auto read = CaptureRun([&] {
+    OpenForReading(kFileNumber, "board\\node\\dobbs.bat", kOpen);
+    EndRun();
+  });
+  EXPECT_EQ(read.console, Report(75, 202,
+                                 kOpenStep + shown("DOBBS.BAT") +
+                                     "let all who write there read the file"));
+  EXPECT_EQ(
+      WriteAll("board\\node\\fifo.bat", {"new"}).console,
+      Report(75, 602,
+             kBatchStep + shown("FIFO.BAT") + "give an OUTDIR only you write"));
 }
 
 TEST_F(TextFileTest, PlantedEntriesInASharedDirectoryAreNotTrusted) {
@@ -737,7 +790,9 @@ TEST_F(TextFileTest, PlantedEntriesInASharedDirectoryAreNotTrusted) {
   lchown((dir_ / "SHARED/spool").c_str(), 60001, 60001);
   symlink((dir_ / "SHARED/spool/ZIRI.BAT").c_str(), (dir_ / "OUR.TXT").c_str());
   EXPECT_EQ(WriteAll("our.txt", {"new"}).console,
-            Report(75, 602, kBatchStep + " (our.txt): another user's link"));
+            Report(75, 602,
+                   kBatchStep + " (our.txt): another user's link" +
+                       OthersMayWrite(dir_ / "SHARED")));
   EXPECT_EQ(ReadFile(dir_ / "VICTIM/ZIRI.BAT"), "precious");
 
   // Another user's FIFO is not written into.
@@ -746,7 +801,8 @@ TEST_F(TextFileTest, PlantedEntriesInASharedDirectoryAreNotTrusted) {
   EXPECT_EQ(
       WriteAll("shared\\fifo.txt", {"new"}).console,
       Report(75, 602,
-             kBatchStep + " (SHARED/FIFO.TXT): another user's FIFO or device"));
+             kBatchStep + " (SHARED/FIFO.TXT): another user's FIFO or device" +
+                 OthersMayWrite("SHARED")));
 
   // Another user's file is replaced by one of ours, with our mode.
   WriteFile(dir_ / "SHARED/PLANTED.TXT", "theirs");

@@ -48,6 +48,46 @@ std::string_view RefusalText(Refusal refusal) {
   return {};
 }
 
+std::string_view RemedyText(Blamed who, bool writing) {
+  switch (who) {
+    case Blamed::kNobody:
+      return "";
+    case Blamed::kWriters:
+      return writing ? "let only its owner write there, or give an OUTDIR "
+                       "only you write"
+                     : "let only its owner write there";
+    case Blamed::kNonReaders:
+      return "let only its owner write there, or let all who write there "
+             "read the file";
+    case Blamed::kOwner:
+      return writing ? "give an OUTDIR only you write"
+                     : "make the file that user's, or readable by all";
+    case Blamed::kLinkOwner:
+      return writing ? "remove it, or give another OUTDIR"
+                     : "put the file itself there";
+    case Blamed::kFileMode:
+      return "give it a write bit, or give another OUTDIR";
+  }
+  return "";
+}
+
+std::string_view BlamePrefix(Blamed who) {
+  switch (who) {
+    case Blamed::kWriters:
+    case Blamed::kNonReaders:
+      return "others may write ";
+    case Blamed::kLinkOwner:
+    case Blamed::kFileMode:
+      return "in ";
+    default:
+      return "";
+  }
+}
+
+std::string_view BlameSuffix(Blamed who) {
+  return who == Blamed::kOwner ? " is another user's" : "";
+}
+
 std::string_view Failure::Cause() const {
   if (refusal_ != Refusal::kNone) return RefusalText(refusal_);
   return std::strerror(err_);

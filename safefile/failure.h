@@ -47,6 +47,57 @@ enum class Refusal : std::uint8_t {
 // The words for `refusal`; empty for kNone.
 std::string_view RefusalText(Refusal refusal);
 
+// Whose doing a refusal of whom to believe is: the people who may write a
+// directory, which the words after the refusal's name, with what a sysop
+// can do about it.
+enum class Blamed : std::uint8_t {
+  kNobody,      // No one's: another refusal, or a failed call.
+  kWriters,     // Those who may add or rename entries in the directory.
+  kNonReaders,  // As kWriters, where the file to read is one that some of
+                // them may not read.
+  kOwner,       // The directory's owner, another user, alone.
+  kLinkOwner,   // The owner of another user's link in the directory.
+  kFileMode,    // The file's own mode (read-only), in the directory.
+};
+
+// Whose doing a refusal is, and the directory it blames: `above`
+// directories up the path that the walk handed the trust rule from the one
+// that holds the entry (0), or, behind another user's link, the one that
+// holds that link. One byte, so that a verdict that carries it stays in
+// registers.
+class Blame {
+ public:
+  // The most directories up the path that a blame can name.
+  static constexpr unsigned kMaxAbove = 31;
+
+  constexpr Blame() = default;
+  constexpr explicit Blame(Blamed who, unsigned above = 0)
+      : bits_(static_cast<std::uint8_t>(static_cast<unsigned>(who) |
+                                        above << kWhoBits)) {}
+
+  constexpr Blamed who() const {
+    return static_cast<Blamed>(bits_ & ((1u << kWhoBits) - 1));
+  }
+  constexpr unsigned above() const { return bits_ >> kWhoBits; }
+
+ private:
+  friend class Failure;
+  static constexpr unsigned kWhoBits = 3;
+  static constexpr Blame OfBits(std::uint8_t bits) {
+    Blame blame;
+    blame.bits_ = bits;
+    return blame;
+  }
+  std::uint8_t bits_ = 0;
+};
+
+// What a sysop can do about a refusal blamed on `who`, for a write (the
+// batch) or a read (the hand-off file); empty for kNobody. The words that
+// tie the directory to it are BlamePrefix, the directory, BlameSuffix.
+std::string_view RemedyText(Blamed who, bool writing);
+std::string_view BlamePrefix(Blamed who);
+std::string_view BlameSuffix(Blamed who);
+
 // The kind of call that failed, which says what its errno means: what a
 // missing entry is, and whether the failure was of reading or of writing
 // (MissingIsDirectory and IsWriting below, the one place that says so).
@@ -81,12 +132,13 @@ class [[nodiscard]] Failure {
   static constexpr Failure OfErrno(int err, Call call) {
     Failure failure;
     failure.err_ = err;
-    failure.call_ = call;
+    failure.detail_ = call;
     return failure;
   }
-  static constexpr Failure Of(Refusal refusal) {
+  static constexpr Failure Of(Refusal refusal, Blame blame = Blame()) {
     Failure failure;
     failure.refusal_ = refusal;
+    failure.detail_ = static_cast<Call>(blame.bits_);
     return failure;
   }
 
@@ -96,8 +148,18 @@ class [[nodiscard]] Failure {
   }
   // The errno of the failed call; 0 for a refusal.
   constexpr int err() const { return err_; }
-  constexpr Call call() const { return call_; }
+  // The kind of call that failed; kLookup for a refusal.
+  constexpr Call call() const {
+    return refusal_ == Refusal::kNone ? detail_ : Call::kLookup;
+  }
   constexpr Refusal refusal() const { return refusal_; }
+  // Whose doing a refusal is, for the words after it; no one's for an
+  // errno.
+  constexpr Blame blame() const {
+    return refusal_ == Refusal::kNone
+               ? Blame()
+               : Blame::OfBits(static_cast<std::uint8_t>(detail_));
+  }
 
   // The refusal's words, or the system's message for the errno.
   std::string_view Cause() const;
@@ -105,7 +167,8 @@ class [[nodiscard]] Failure {
  private:
   int err_ = 0;
   Refusal refusal_ = Refusal::kNone;
-  Call call_ = Call::kLookup;
+  // An errno's Call, or a refusal's Blame: a failure stays a few bytes.
+  Call detail_ = Call::kLookup;
 };
 
 }  // namespace ziri

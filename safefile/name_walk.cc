@@ -82,7 +82,9 @@ class Walker {
   Failure FailWithErrno(int err) const {
     return Fail(Failure::OfErrno(err, Call::kLookup));
   }
-  Failure Refuse(Refusal refusal) const { return Fail(Failure::Of(refusal)); }
+  Failure Refuse(Refusal refusal, Blame blame = {}) const {
+    return Fail(Failure::Of(refusal, blame));
+  }
 
   // The facts for judging `entry` in `directory` on this walk.
   const trust::HostFacts& FactsForEntryIn(
@@ -122,6 +124,7 @@ class Walker {
   Failure EnterRoot();
   void AppendPath(std::string_view piece);
   Failure EndAtDirectory();
+  void NoteLinkDirectory();
 
   // Which matches of the current directory are kept for a later walk.
   Matches* KeptMatches(std::string_view name) const {
@@ -413,9 +416,12 @@ Failure Walker::FollowLink(LookedUpEntry* found, bool last) {
                         .directory_acl = DirectoryAclToJudge(*walked_),
                         .path = PathOf(*walked_, *parent, &handed)},
                        FactsForEntryIn(link, *parent));
-  if (verdict.refusal != Refusal::kNone) return Refuse(verdict.refusal);
+  if (verdict.refusal != Refusal::kNone) {
+    return Refuse(verdict.refusal, verdict.blame);
+  }
   // A link followed is one no one else could have put there, or the walk
   // is bound to its owner from here: what it leads to is judged by that.
+  if (verdict.link_owner && !walked_->link_owner) NoteLinkDirectory();
   walked_->link_owner = verdict.link_owner;
   if (++hops_ > kMaxLinkHops) return FailWithErrno(ELOOP);
   std::string& target = link_texts_.emplace_front();
@@ -440,7 +446,17 @@ Failure Walker::EnterRoot() {
   if (Failure failure = Enter(host::UniqueFd(fd), nullptr)) return failure;
   walked_->reached = trust::Reached::kRoot;
   walked_->path.assign(1, '/');
+  walked_->path_to_directory = 1;
   return {};
+}
+
+// Keeps the path of the held directory, which holds the other user's link
+// the walk is bound to from here.
+void Walker::NoteLinkDirectory() {
+  WalkedName& walked = *walked_;
+  const std::size_t length = walked.path_to_directory;
+  std::copy_n(walked.path.data(), length, walked.link_directory);
+  walked.link_directory_length = static_cast<std::uint8_t>(length);
 }
 
 void Walker::AddStep(const host::FileInfo& info, trust::Reached reached,
@@ -450,8 +466,9 @@ void Walker::AddStep(const host::FileInfo& info, trust::Reached reached,
     walked.steps_overflowed = true;
     return;
   }
-  walked.steps[walked.step_count++] = {info.mode, info.uid, info.gid, reached,
-                                       acl};
+  walked.steps[walked.step_count++] = {
+      info.mode, info.uid, info.gid,
+      reached,   acl,      static_cast<std::uint8_t>(walked.path_to_directory)};
 }
 
 // Puts the held directory on the path where who may add entries to it, or
@@ -485,6 +502,7 @@ Failure Walker::Enter(host::UniqueFd fd, const LookedUpEntry* found) {
                    : found != nullptr ? trust::Reached::kEntry
                                       : trust::Reached::kParent;
   walked.directory = std::move(fd);
+  walked.path_to_directory = walked.path.size();
   walked.directory_known = found != nullptr && found->has_info;
   walked.directory_acl_known = false;
   if (walked.directory_known) walked.directory_info = found->info;
@@ -553,6 +571,7 @@ Failure Walker::WalkPending() {
         return failure;
       }
       AppendPath("..");
+      walked_->path_to_directory = walked_->path.size();
       if (last) return EndAtDirectory();
       continue;
     }
@@ -563,10 +582,7 @@ Failure Walker::WalkPending() {
     } else if (Failure failure = Match(next.text, last, &found)) {
       return failure;
     }
-    if (last) {
-      walked_->path_to_directory = walked_->path.size();
-      walked_->last_literal = next.literal;
-    }
+    if (last) walked_->last_literal = next.literal;
     if (!found.exists) {
       if (!last) {
         if (missing_ != nullptr) return FailAsMissing(next.text);
@@ -708,6 +724,36 @@ std::span<const trust::PathStep> PathOf(const WalkedName& walked,
   }
   add(directory, walked.reached, directory_acl);
   return {handed->steps, count};
+}
+
+Blame BlameOf(Failure failure, const WalkedName& walked) {
+  if (walked.link_owner && failure.refusal() == Refusal::kOthersLink) {
+    return Blame(Blamed::kLinkOwner);
+  }
+  return failure.blame();
+}
+
+std::optional<std::string_view> BlamedDirectory(const WalkedName& walked,
+                                                Blame blame) {
+  std::string_view path = walked.path;
+  std::size_t end = walked.path_to_directory;
+  if (walked.link_owner) {
+    if (blame.who() != Blamed::kLinkOwner) return std::nullopt;
+    path = {walked.link_directory, walked.link_directory_length};
+    end = path.size();
+  } else if (blame.above() > 0) {
+    // As PathOf hands the steps: the held directory last, and where there
+    // were too many one that stands for all of them.
+    if (walked.steps_overflowed) {
+      end = walked.steps[0].path_end;
+    } else if (blame.above() <= walked.step_count) {
+      end = walked.steps[walked.step_count - blame.above()].path_end;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (end == 0) return ".";
+  return path.substr(0, end);
 }
 
 Failure WalkDosName(std::string_view name, WalkedName* walked, bool for_writing,

@@ -32,8 +32,13 @@ struct WalkedStep {
   // Its access ACL, read where its group bits let someone write it (as
   // only then can an entry of the ACL); null for none.
   const host::AccessAcl* acl;
+  // Where its name ends in the walk's `path`.
+  std::uint8_t path_end;
 };
+static_assert(kMaxNameShown <= 255, "a step's path_end holds any end");
 inline constexpr int kMaxWalkedSteps = 6;
+static_assert(kMaxWalkedSteps + 1 <= Blame::kMaxAbove,
+              "a blame reaches every directory handed to the trust rule");
 
 // Where a walk ended: the directory that holds (or is to hold) the final
 // entry, and that entry.
@@ -43,7 +48,7 @@ struct WalkedName {
   // The final entry's spelling in `directory`; never a link.
   std::string name;
   // The path as it was resolved, for messages: its first kMaxNameShown
-  // bytes, the directory's first `path_to_directory` of them.
+  // bytes, the held directory's first `path_to_directory` of them.
   std::string path;
   std::size_t path_to_directory = 0;
   // The final entry's spelling came from a link's target, as it is spelt.
@@ -76,9 +81,26 @@ struct WalkedName {
   std::uint8_t step_count = 0;
   trust::Reached reached = trust::Reached::kStart;
   bool steps_overflowed = false;
+  // With `link_owner`, the path of the directory that holds that link, its
+  // first `link_directory_length` bytes: all that messages tell of the
+  // walk from there. Set only then (last, as the steps: nothing zeroes it).
+  std::uint8_t link_directory_length;
+  char link_directory[kMaxNameShown];
 
   int dirfd() const { return directory.AsDirectory(); }
 };
+
+// Whose doing `failure` is, of the walk of `walked` or of a verdict on what
+// it found: as the failure says, but behind another user's link its one
+// refusal is that link's owner's.
+Blame BlameOf(Failure failure, const WalkedName& walked);
+
+// The directory that `blame` names, for a refusal of the walk of `walked`
+// or of a verdict on what it found, as its path was resolved ("." for the
+// current directory); none where it may not be told (behind another user's
+// link, any but the one that holds that link).
+std::optional<std::string_view> BlamedDirectory(const WalkedName& walked,
+                                                Blame blame);
 
 // Where a walk failed with ENOENT at a directory on the way that does not
 // exist, no other user's link followed, for messages: that component as

@@ -297,7 +297,8 @@ TEST_F(WalkDosNameTest, ALinkSwappedForAFileBeforeItsReopenHasChanged) {
 }
 
 // The trust rule is handed the directories on the way where someone else
-// could have put what is below them, and no others.
+// could have put what is below them, and no others; a refusal that blames
+// one of them names it as the path shows it.
 TEST_F(WalkDosNameTest, HandsTheDirectoriesOthersCouldHaveSteered) {
   ScopedWorkingDirectory cwd(dir_.path());
   for (const char* made :
@@ -308,17 +309,23 @@ TEST_F(WalkDosNameTest, HandsTheDirectoriesOthersCouldHaveSteered) {
   struct {
     std::string_view name;
     std::vector<trust::Reached> path;  // Empty: none handed.
+    // Each handed directory as a refusal names it, the held one alone
+    // where none is handed.
+    std::vector<std::string_view> named;
   } const cases[] = {
-      {"ROOT\\NODE\\ZIRI.BAT", {}},
-      {"BOARD\\ZIRI.BAT", {}},
+      {"ROOT\\NODE\\ZIRI.BAT", {}, {"root/node"}},
+      {"BOARD\\ZIRI.BAT", {}, {"board"}},
+      {"ZIRI.BAT", {}, {"."}},
       {"BOARD\\NODE\\ZIRI.BAT",
-       {trust::Reached::kStart, trust::Reached::kEntry}},
+       {trust::Reached::kStart, trust::Reached::kEntry},
+       {"board", "board/node"}},
       {"BOARD\\NODE\\SUB\\ZIRI.BAT",
-       {trust::Reached::kStart, trust::Reached::kEntry,
-        trust::Reached::kEntry}},
+       {trust::Reached::kStart, trust::Reached::kEntry, trust::Reached::kEntry},
+       {"board", "board/node", "board/node/sub"}},
       {"BOARD\\NODE\\..\\NODE\\ZIRI.BAT",
        {trust::Reached::kStart, trust::Reached::kEntry, trust::Reached::kParent,
-        trust::Reached::kEntry}},
+        trust::Reached::kEntry},
+       {"board", "board/node", "board/node/..", "board/node/../node"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,6 +342,14 @@ TEST_F(WalkDosNameTest, HandsTheDirectoriesOthersCouldHaveSteered) {
     if (!path.empty()) {
       EXPECT_EQ(path.front().status->mode & 07777, 0777u);
     }
+    std::vector<std::string_view> named;
+    for (unsigned above = c.named.size(); above-- > 0;) {
+      named.push_back(
+          BlamedDirectory(walked, Blame(Blamed::kWriters, above)).value_or(""));
+    }
+    EXPECT_EQ(named, c.named);
+    EXPECT_EQ(BlamedDirectory(walked, Blame(Blamed::kWriters, c.named.size())),
+              std::nullopt);
   }
 }
 

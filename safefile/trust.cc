@@ -54,6 +54,52 @@ Others DirectoryPlacers(const Guarded& parent, const Guarded& child,
   return placers;
 }
 
+// Calls `each(people, holder, above)` for each directory and link of the
+// path that someone could have put where it is, with who could have (the
+// owners of links with `owners`): `holder` is the directory whose entries
+// they may add or rename, `above` directories up from `found.directory`
+// (0, the path's last step).
+template <typename Each>
+void ForEachSteered(const Found& found, const HostFacts& facts, bool owners,
+                    Each each) {
+  const std::size_t last = found.path.empty() ? 0 : found.path.size() - 1;
+  const PathStep* directory = nullptr;
+  std::size_t directory_at = 0;
+  for (std::size_t at = 0; at < found.path.size(); ++at) {
+    const PathStep& step = found.path[at];
+    const Guarded here{*step.status, step.acl};
+    switch (step.reached) {
+      case Reached::kEntry:
+        if (directory != nullptr) {
+          const Guarded parent{*directory->status, directory->acl};
+          each(DirectoryPlacers(parent, here, facts), parent,
+               last - directory_at);
+        }
+        directory = &step;
+        directory_at = at;
+        break;
+      case Reached::kLink: {
+        Others placers;
+        if (owners) placers.AddUser(step.status->uid, facts);
+        if (directory == nullptr) {
+          each(placers, here, last - at);
+          break;
+        }
+        const Guarded parent{*directory->status, directory->acl};
+        placers.Add(Adders(parent, facts));
+        each(placers, parent, last - directory_at);
+        break;
+      }
+      case Reached::kStart:
+      case Reached::kParent:
+      case Reached::kRoot:
+        directory = &step;
+        directory_at = at;
+        break;
+    }
+  }
+}
+
 // Who could have steered the walk to `found.directory`: whoever could have
 // put a directory or a link of the path where it is, or written a link's
 // text (the owners of links, with `owners`): the owner of another user's
@@ -62,31 +108,54 @@ Others Steerers(const Found& found, const HostFacts& facts,
                 bool owners = true) {
   Others steerers;
   if (owners && found.link_owner) steerers.AddUser(*found.link_owner, facts);
-  const PathStep* directory = nullptr;
-  for (const PathStep& step : found.path) {
-    const Guarded here{*step.status, step.acl};
-    switch (step.reached) {
-      case Reached::kEntry:
-        if (directory != nullptr) {
-          steerers.Add(DirectoryPlacers({*directory->status, directory->acl},
-                                        here, facts));
-        }
-        directory = &step;
-        break;
-      case Reached::kLink:
-        if (owners) steerers.AddUser(step.status->uid, facts);
-        if (directory != nullptr) {
-          steerers.Add(Adders({*directory->status, directory->acl}, facts));
-        }
-        break;
-      case Reached::kStart:
-      case Reached::kParent:
-      case Reached::kRoot:
-        directory = &step;
-        break;
-    }
-  }
+  ForEachSteered(found, facts, owners,
+                 [&](const Others& people, const Guarded&, std::size_t) {
+                   steerers.Add(people);
+                 });
   return steerers;
+}
+
+// A refusal blamed on those who may add entries to `directory`, `above`
+// directories up the path (`writers`): on its owner alone where it is
+// another user's and no one else may.
+Blame DirectoryBlame(const Guarded& directory, std::size_t above,
+                     const HostFacts& facts,
+                     Blamed writers = Blamed::kWriters) {
+  const bool owner_alone =
+      IsForeign(directory.info.uid, facts) &&
+      Adders(directory, facts).AtMost(directory.info.uid, facts);
+  return Blame(owner_alone ? Blamed::kOwner : writers,
+               static_cast<unsigned>(above));
+}
+
+bool IsAnyone(const Others& people) { return !people.empty(); }
+
+// Whose doing a refusal is that `refused(people)` tells, of the people who
+// could have put the object where it is: the nearest directory whose
+// people alone are refused, first those who may add entries to
+// `found.directory` where they count (`in_directory`), then those who
+// could have steered the walk there (`owners` as for Steerers). Where no
+// one directory's people are refused alone, the nearest that has any;
+// where none has, the directory itself. Blamed on `writers` (or an owner).
+template <typename Refused>
+Blame BlameFor(const Found& found, const HostFacts& facts, bool in_directory,
+               bool owners, Refused refused,
+               Blamed writers = Blamed::kWriters) {
+  const Guarded directory = DirectoryOf(found);
+  if (in_directory && refused(Adders(directory, facts))) {
+    return DirectoryBlame(directory, 0, facts, writers);
+  }
+  std::optional<Blame> alone;
+  std::optional<Blame> any;
+  ForEachSteered(
+      found, facts, owners,
+      [&](const Others& people, const Guarded& holder, std::size_t above) {
+        if (people.empty()) return;
+        any = DirectoryBlame(holder, above, facts, writers);
+        if (refused(people)) alone = any;
+      });
+  return alone.value_or(
+      any.value_or(DirectoryBlame(directory, 0, facts, writers)));
 }
 
 bool HasAcl(const host::AccessAcl* acl) {
@@ -156,16 +225,24 @@ Judgement JudgementOf(Verdict verdict) {
   return judged;
 }
 
-Judgement Refuse(Refusal why) {
+Judgement Refuse(Refusal why, Blame blame = {}) {
   Judgement judged = JudgementOf(Verdict::kRefuse);
   judged.refusal = why;
+  judged.blame = blame;
   return judged;
 }
 
-LinkVerdict RefuseLink(Refusal why) { return {why, std::nullopt}; }
+LinkVerdict RefuseLink(Refusal why, Blame blame) {
+  return {why, blame, std::nullopt};
+}
+
+// A refusal that is the doing of a link's owner (behind another user's
+// link, that one's), and one of the file's own mode.
+constexpr Blame kLinkOwners(Blamed::kLinkOwner);
+constexpr Blame kItsMode(Blamed::kFileMode);
 
 LinkVerdict FollowBinding(std::optional<unsigned> owner) {
-  return {Refusal::kNone, owner};
+  return {Refusal::kNone, {}, owner};
 }
 
 // Whether each of `steerers` could make the batch in the directory
@@ -199,18 +276,26 @@ Judgement JudgeWriteHere(const Found& found, const Others& steerers,
   if ((entry.mode & kAnyWrite) == 0 &&
       (!entry.is_regular || !IsForeign(entry.uid, facts) ||
        IsDirectoryOwners(entry, directory, facts))) {
-    return Refuse(Refusal::kReadOnly);
+    return Refuse(Refusal::kReadOnly, kItsMode);
   }
   if (!entry.is_regular) {
     if (!TrustsSpelling(entry, directory, facts)) {
-      return Refuse(Refusal::kOthersNode);
+      return Refuse(Refusal::kOthersNode,
+                    DirectoryBlame(DirectoryOf(found), 0, facts));
     }
-    if (IsNotTheirs(found, facts)) return Refuse(Refusal::kNotTheirs);
+    if (IsNotTheirs(found, facts)) {
+      return Refuse(Refusal::kNotTheirs, Blame(Blamed::kOwner));
+    }
     if (!placers.empty() && entry.links > 1) {
-      return Refuse(Refusal::kUntrustedLink);
+      return Refuse(Refusal::kUntrustedLink,
+                    BlameFor(found, facts, others_add, true, IsAnyone));
     }
-    if (!placers.AllMay(EntryOf(found), kMayWrite, facts)) {
-      return Refuse(Refusal::kMovedHere);
+    auto may_not_write = [&](const Others& people) {
+      return !people.AllMay(EntryOf(found), kMayWrite, facts);
+    };
+    if (may_not_write(placers)) {
+      return Refuse(Refusal::kMovedHere,
+                    BlameFor(found, facts, others_add, true, may_not_write));
     }
     return JudgementOf(Verdict::kOpenNode);
   }
@@ -266,12 +351,13 @@ LinkVerdict JudgeLink(const Found& found, const HostFacts& facts) {
   const host::FileInfo& directory = *found.directory;
   const std::optional<unsigned> link_owner = found.link_owner;
   if (!TrustsSpelling(link, directory, facts)) {
-    return RefuseLink(Refusal::kOthersLink);
+    return RefuseLink(Refusal::kOthersLink,
+                      DirectoryBlame(DirectoryOf(found), 0, facts));
   }
   // Behind another user's link, what that user could not look up tells
   // them nothing: the same refusal as for a name that is not there.
   if (link_owner && !MaySearch(*link_owner, found, facts)) {
-    return RefuseLink(Refusal::kOthersLink);
+    return RefuseLink(Refusal::kOthersLink, kLinkOwners);
   }
   // Whoever could have put the link where it is chose what it leads to;
   // its second names add no one (anyone who may add entries may link it).
@@ -284,25 +370,36 @@ LinkVerdict JudgeLink(const Found& found, const HostFacts& facts) {
     // as theirs.
     if (placers.empty()) return FollowBinding(link_owner);
     if (!IsForeign(directory.uid, facts)) {
-      return RefuseLink(Refusal::kMovedHere);
+      return RefuseLink(Refusal::kMovedHere,
+                        BlameFor(found, facts, true, false, IsAnyone));
     }
-    if (!placers.AtMost(directory.uid, facts)) {
-      return RefuseLink(Refusal::kOthersLink);
+    auto beside_its_owner = [&](const Others& people) {
+      return !people.AtMost(directory.uid, facts);
+    };
+    if (beside_its_owner(placers)) {
+      return RefuseLink(Refusal::kOthersLink,
+                        BlameFor(found, facts, true, false, beside_its_owner));
     }
     owner = directory.uid;
   }
   // Another user's link is followed only where no one else could have put
   // it: where others than the directory's owner may add entries, anyone of
   // them may have moved it in. Nothing can belong to two other users.
-  if (!MaySearch(owner, found, facts)) return RefuseLink(Refusal::kOthersLink);
-  if (!placers.AtMost(owner, facts)) {
+  if (!MaySearch(owner, found, facts)) {
+    return RefuseLink(Refusal::kOthersLink, kLinkOwners);
+  }
+  auto beside_owner = [&](const Others& people) {
+    return !people.AtMost(owner, facts);
+  };
+  if (beside_owner(placers)) {
     const bool moved = !placers.AtMost(directory.uid, facts) &&
                        owner != facts.overflow_uid &&
                        directory.uid != facts.overflow_uid;
-    return RefuseLink(moved ? Refusal::kMovedHere : Refusal::kOthersLink);
+    return RefuseLink(moved ? Refusal::kMovedHere : Refusal::kOthersLink,
+                      BlameFor(found, facts, true, false, beside_owner));
   }
   if (link_owner && !IsOwnedBy(owner, *link_owner, facts)) {
-    return RefuseLink(Refusal::kOthersLink);
+    return RefuseLink(Refusal::kOthersLink, kLinkOwners);
   }
   return FollowBinding(owner);
 }
@@ -312,11 +409,11 @@ Judgement JudgeRead(const Found& found, const HostFacts& facts) {
     // Only that user's file in that user's directory; nothing else is told.
     const unsigned owner = *found.link_owner;
     if (found.entry == nullptr || !IsOwnedBy(found.entry->uid, owner, facts)) {
-      return Refuse(Refusal::kOthersLink);
+      return Refuse(Refusal::kOthersLink, kLinkOwners);
     }
     if (found.directory == nullptr) return JudgementOf(Verdict::kAskDirectory);
     if (!IsOwnedBy(found.directory->uid, owner, facts)) {
-      return Refuse(Refusal::kOthersLink);
+      return Refuse(Refusal::kOthersLink, kLinkOwners);
     }
   }
   if (found.entry == nullptr) return JudgementOf(Verdict::kMissing);
@@ -327,17 +424,25 @@ Judgement JudgeRead(const Found& found, const HostFacts& facts) {
   Others placers = Steerers(found, facts);
   placers.Add(Adders(DirectoryOf(found), facts));
   if (!placers.empty() && entry.links > 1) {
-    return Refuse(Refusal::kUntrustedLink);
+    return Refuse(Refusal::kUntrustedLink,
+                  BlameFor(found, facts, true, true, IsAnyone));
   }
-  if (IsNotTheirs(found, facts)) return Refuse(Refusal::kNotTheirs);
+  if (IsNotTheirs(found, facts)) {
+    return Refuse(Refusal::kNotTheirs, Blame(Blamed::kOwner));
+  }
   // Only what everyone who could have put it there could read anyway; a
   // node may act when it is opened: only its owner may have put it there.
-  const bool vouched = entry.is_regular
-                           ? placers.AllMay(EntryOf(found), kMayRead, facts)
-                           : placers.AtMost(entry.uid, facts);
-  if (!vouched) {
-    return Refuse(found.link_owner ? Refusal::kOthersLink
-                                   : Refusal::kMovedHere);
+  auto unvouched = [&](const Others& people) {
+    return entry.is_regular ? !people.AllMay(EntryOf(found), kMayRead, facts)
+                            : !people.AtMost(entry.uid, facts);
+  };
+  if (unvouched(placers)) {
+    if (found.link_owner) return Refuse(Refusal::kOthersLink, kLinkOwners);
+    // A file that all of them could read would have been read.
+    return Refuse(
+        Refusal::kMovedHere,
+        BlameFor(found, facts, true, true, unvouched,
+                 entry.is_regular ? Blamed::kNonReaders : Blamed::kWriters));
   }
   return JudgementOf(Verdict::kRead);
 }
@@ -350,7 +455,7 @@ Judgement JudgeWrite(const Found& found, const HostFacts& facts) {
   // is not told.
   if (found.link_owner &&
       !IsOwnedBy(found.directory->uid, *found.link_owner, facts)) {
-    return Refuse(Refusal::kOthersLink);
+    return Refuse(Refusal::kOthersLink, kLinkOwners);
   }
   Others steerers;
   if (found.link_owner || !found.path.empty()) {
@@ -358,15 +463,19 @@ Judgement JudgeWrite(const Found& found, const HostFacts& facts) {
   }
   if (!steerers.empty() && !AllMayMake(steerers, found, facts) &&
       IsForeign(found.directory->uid, facts)) {
-    return Refuse(found.link_owner ? Refusal::kOthersLink
-                                   : Refusal::kMovedHere);
+    if (found.link_owner) return Refuse(Refusal::kOthersLink, kLinkOwners);
+    return Refuse(
+        Refusal::kMovedHere,
+        BlameFor(found, facts, false, true, [&](const Others& people) {
+          return !AllMayMake(people, found, facts);
+        }));
   }
   Judgement judged = JudgeWriteHere(found, steerers, facts);
   if (found.link_owner && found.entry != nullptr &&
       !IsOwnedBy(found.entry->uid, *found.link_owner, facts) &&
       judged.verdict != Verdict::kReplaceTakingIdentity &&
       judged.verdict != Verdict::kReplaceTakingNothing) {
-    return Refuse(Refusal::kOthersLink);
+    return Refuse(Refusal::kOthersLink, kLinkOwners);
   }
   return judged;
 }

@@ -34,6 +34,11 @@
 // (a hand-off, node or link), and a spelling of another user's loses to
 // ours or the directory owner's in a shared directory (sticky, writable by
 // its group or others).
+// A refusal says whose doing it is, for the words that tell a sysop what
+// to do: the people who may add entries to the nearest directory of the
+// path whose people alone would make it, the entry's own first (its owner
+// alone, where it is another user's), the owner of another user's link,
+// or the file's own mode.
 //
 // Examples (root runs; zatk and zvic are other users, both maybe in zbbs):
 //   root's 0755 out/, root's ZIRI.BAT, one name     replace, taking its mode
@@ -163,6 +168,7 @@ bool MayList(const host::FileInfo& directory,
 // it leads to to `link_owner` from then on.
 struct LinkVerdict {
   Refusal refusal = Refusal::kNone;  // kNone: follow it.
+  Blame blame;                       // Whose doing the refusal is.
   std::optional<unsigned> link_owner;
 };
 LinkVerdict JudgeLink(const Found& found, const HostFacts& facts);
@@ -202,6 +208,11 @@ struct Judgement {
   // it gets where the ACL cannot be set.
   unsigned identity_mode = 0;
   bool takes_acl = false;
+  // Whose doing a refusal is: the nearest directory of the path whose
+  // people alone make it, the entry's own first (its owner's alone where
+  // it is another user's that no one else may write); behind another
+  // user's link, that link's owner's.
+  Blame blame;
 };
 
 // Whether the hand-off file (or another file to read) may be read; a

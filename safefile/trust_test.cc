@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "safefile/failure.h"
 #include "tests/permissions/judged_world.h"
@@ -729,6 +730,216 @@ TEST(JudgeLinkTest, AnotherUsersLinkIsFollowedOnlyWhereItCannotBePlanted) {
     if (row.refusal == Refusal::kNone) {
       EXPECT_EQ(verdict.link_owner, row.owner_after);
     }
+  }
+}
+
+std::string_view NameOf(Blamed who) {
+  switch (who) {
+    case Blamed::kNobody:
+      return "nobody";
+    case Blamed::kWriters:
+      return "its writers";
+    case Blamed::kNonReaders:
+      return "its writers, some of whom may not read the file";
+    case Blamed::kOwner:
+      return "its owner";
+    case Blamed::kLinkOwner:
+      return "the owner of the link there";
+    case Blamed::kFileMode:
+      return "the file's mode";
+  }
+  return "?";
+}
+
+// Whose doing a refusal is: a rule asked about an entry in a directory,
+// the directories on the path above it (none: nothing known above it;
+// reached as entries of the one before, the first where the walk began).
+struct BlameRow {
+  std::string_view what;
+  enum class Asked { kRead, kWrite, kLink } asked;
+  std::optional<host::FileInfo> entry = std::nullopt;  // Nothing: missing.
+  host::FileInfo directory;
+  std::vector<host::FileInfo> above = {};  // From the top down.
+  std::optional<unsigned> link_owner = std::nullopt;
+  Refusal refusal;
+  Blamed who;
+  unsigned directories_up = 0;
+};
+
+TEST(BlameTest, ARefusalBlamesTheNearestDirectoryWhosePeopleMakeIt) {
+  using Asked = BlameRow::Asked;
+  const BlameRow rows[] = {
+      {.what = "root's 0600 node.cfg in a root:zatk 0775 spool",
+       .asked = Asked::kRead,
+       .entry = File(kRoot, 0600),
+       .directory = Dir(kRoot, 0775, kZatk),
+       .refusal = Refusal::kMovedHere,
+       .who = Blamed::kNonReaders},
+      {.what = "root's 0600 FIFO there: reading it would not help",
+       .asked = Asked::kRead,
+       .entry = Fifo(kRoot, 0600),
+       .directory = Dir(kRoot, 0775, kZatk),
+       .refusal = Refusal::kMovedHere,
+       .who = Blamed::kWriters},
+      {.what = "a second name in a 1777 directory",
+       .asked = Asked::kRead,
+       .entry = File(kRoot, 0644, 2),
+       .directory = Dir(kRoot, 01777),
+       .refusal = Refusal::kUntrustedLink,
+       .who = Blamed::kWriters},
+      {.what = "zatk's 0640 hand-off in zvic's 0755 directory",
+       .asked = Asked::kRead,
+       .entry = File(kZatk, 0640),
+       .directory = Dir(kZvic, 0755),
+       .refusal = Refusal::kNotTheirs,
+       .who = Blamed::kOwner},
+      {.what = "behind zatk's link, root's file in root's directory",
+       .asked = Asked::kRead,
+       .entry = File(kRoot, 0600),
+       .directory = Dir(kRoot, 0700),
+       .link_owner = kZatk,
+       .refusal = Refusal::kOthersLink,
+       .who = Blamed::kLinkOwner},
+      {.what = "root's 0600 file in root's node1 of a root:zbbs 0775 board "
+               "directory: the board directory, one up",
+       .asked = Asked::kRead,
+       .entry = File(kRoot, 0600),
+       .directory = Dir(kRoot, 0755),
+       .above = {Dir(kRoot, 0775, kZbbs)},
+       .refusal = Refusal::kMovedHere,
+       .who = Blamed::kNonReaders,
+       .directories_up = 1},
+      {.what = "two up, in a node's directory below the board's",
+       .asked = Asked::kRead,
+       .entry = File(kRoot, 0600),
+       .directory = Dir(kRoot, 0755),
+       .above = {Dir(kRoot, 0775, kZbbs), Dir(kRoot, 0755)},
+       .refusal = Refusal::kMovedHere,
+       .who = Blamed::kNonReaders,
+       .directories_up = 2},
+      {.what = "a root:zbbs 0640 file below a 0777 directory and a root:zbbs "
+               "0775 one: zbbs may read it, anyone may not",
+       .asked = Asked::kRead,
+       .entry = File(kRoot, 0640, 1, kZbbs),
+       .directory = Dir(kRoot, 0755),
+       .above = {Dir(kRoot, 0777), Dir(kRoot, 0775, kZbbs)},
+       .refusal = Refusal::kMovedHere,
+       .who = Blamed::kNonReaders,
+       .directories_up = 2},
+      {.what = "a read-only batch",
+       .asked = Asked::kWrite,
+       .entry = File(kRoot, 0444),
+       .directory = Dir(kRoot, 0755),
+       .refusal = Refusal::kReadOnly,
+       .who = Blamed::kFileMode},
+      {.what = "a directory as the batch: no one's doing",
+       .asked = Asked::kWrite,
+       .entry = Dir(kRoot, 0755),
+       .directory = Dir(kRoot, 0755),
+       .refusal = Refusal::kIsDirectory,
+       .who = Blamed::kNobody},
+      {.what = "zatk's FIFO in a 1777 directory",
+       .asked = Asked::kWrite,
+       .entry = Fifo(kZatk, 0666),
+       .directory = Dir(kRoot, 01777),
+       .refusal = Refusal::kOthersNode,
+       .who = Blamed::kWriters},
+      {.what = "root's FIFO in zvic's 0755 directory",
+       .asked = Asked::kWrite,
+       .entry = Fifo(kRoot, 0600),
+       .directory = Dir(kZvic, 0755),
+       .refusal = Refusal::kNotTheirs,
+       .who = Blamed::kOwner},
+      {.what = "root's 0600 FIFO in root's node1 of a root:zbbs 0775 board "
+               "directory",
+       .asked = Asked::kWrite,
+       .entry = Fifo(kRoot, 0600),
+       .directory = Dir(kRoot, 0755),
+       .above = {Dir(kRoot, 0775, kZbbs)},
+       .refusal = Refusal::kMovedHere,
+       .who = Blamed::kWriters,
+       .directories_up = 1},
+      {.what = "a new batch in zatk's 0755 directory in a 0777 one",
+       .asked = Asked::kWrite,
+       .directory = Dir(kZatk, 0755),
+       .above = {Dir(kRoot, 0777)},
+       .refusal = Refusal::kMovedHere,
+       .who = Blamed::kWriters,
+       .directories_up = 1},
+      {.what = "zatk's link in a 1777 directory",
+       .asked = Asked::kLink,
+       .entry = Link(kZatk),
+       .directory = Dir(kRoot, 01777),
+       .refusal = Refusal::kOthersLink,
+       .who = Blamed::kWriters},
+      {.what = "root's link in a root:zbbs 0775 directory",
+       .asked = Asked::kLink,
+       .entry = Link(kRoot),
+       .directory = Dir(kRoot, 0775, kZbbs),
+       .refusal = Refusal::kMovedHere,
+       .who = Blamed::kWriters},
+      {.what = "zatk's link behind zvic's",
+       .asked = Asked::kLink,
+       .entry = Link(kZatk),
+       .directory = Dir(kZatk, 0755),
+       .link_owner = kZvic,
+       .refusal = Refusal::kOthersLink,
+       .who = Blamed::kLinkOwner},
+      {.what = "zatk's link in his 0755 directory, which a 0777 one holds",
+       .asked = Asked::kLink,
+       .entry = Link(kZatk),
+       .directory = Dir(kZatk, 0755),
+       .above = {Dir(kRoot, 0777)},
+       .refusal = Refusal::kMovedHere,
+       .who = Blamed::kWriters,
+       .directories_up = 1},
+      {.what = "zvic's link in zatk's 0755 directory: zatk's doing",
+       .asked = Asked::kLink,
+       .entry = Link(kZvic),
+       .directory = Dir(kZatk, 0755),
+       .refusal = Refusal::kOthersLink,
+       .who = Blamed::kOwner},
+  };
+  for (const BlameRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<PathStep> path;
+    for (const host::FileInfo& directory : row.above) {
+      path.push_back(
+          {.status = &directory,
+           .reached = path.empty() ? Reached::kStart : Reached::kEntry});
+    }
+    if (!path.empty()) {
+      path.push_back({.status = &row.directory, .reached = Reached::kEntry});
+    }
+    const Found found{.entry = row.entry ? &*row.entry : nullptr,
+                      .directory = &row.directory,
+                      .link_owner = row.link_owner,
+                      .path = path};
+    Refusal refusal = Refusal::kNone;
+    Blame blame;
+    switch (row.asked) {
+      case BlameRow::Asked::kRead: {
+        const Judgement judged = JudgeRead(found, RunBy(kRoot));
+        refusal = judged.refusal;
+        blame = judged.blame;
+        break;
+      }
+      case BlameRow::Asked::kWrite: {
+        const Judgement judged = JudgeWrite(found, RunBy(kRoot));
+        refusal = judged.refusal;
+        blame = judged.blame;
+        break;
+      }
+      case BlameRow::Asked::kLink: {
+        const LinkVerdict verdict = JudgeLink(found, RunBy(kRoot));
+        refusal = verdict.refusal;
+        blame = verdict.blame;
+        break;
+      }
+    }
+    EXPECT_EQ(RefusalText(refusal), RefusalText(row.refusal));
+    EXPECT_EQ(NameOf(blame.who()), NameOf(row.who));
+    EXPECT_EQ(blame.above(), row.directories_up);
   }
 }
 

@@ -35,8 +35,8 @@ const trust::HostFacts& FactsForTarget(const WalkedName& target) {
 
 // A refusal always fails, also one that should have said why.
 Failure Refused(const trust::Judgement& judged) {
-  return Failure::Of(judged.refusal != Refusal::kNone ? judged.refusal
-                                                      : Refusal::kChanged);
+  if (judged.refusal == Refusal::kNone) return Failure::Of(Refusal::kChanged);
+  return Failure::Of(judged.refusal, judged.blame);
 }
 
 // Whether `judged` rests on the target's ACL, not read yet: a replacement

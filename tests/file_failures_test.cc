@@ -47,7 +47,8 @@ class FileFailuresTest : public ::testing::Test {
     options.working_directory = dir_.path();
     auto run = RunZiri(args, options);
     std::string err = f.err;
-    if (auto at = err.find("{out}"); at != std::string::npos) {
+    for (auto at = err.find("{out}"); at != std::string::npos;
+         at = err.find("{out}", at)) {
       err.replace(at, 5, dir_ / "out");
     }
     EXPECT_EQ(run.err, err);
@@ -182,7 +183,10 @@ TEST_F(FileFailuresTest, ReadOnlyBatchIsLeftAloneEvenForRoot) {
   ExpectFailure({"read-only batch",
                  {"OUT", "IM", "3"},
                  "x 2400 y 7 /\r\n",
-                 Report(75, 602, kOpenBatch + "{out}/ZIRI.BAT): read-only")});
+                 Report(75, 602,
+                        kOpenBatch + "{out}/ZIRI.BAT): read-only; in '{out}': "
+                                     "give it a write bit, or give another "
+                                     "OUTDIR")});
   struct stat st;
   ASSERT_EQ(stat((dir_ / "out/ZIRI.BAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0444u);
@@ -256,7 +260,8 @@ TEST(SharedDirectoryFailuresTest,
       RunZiri({".", "IM", "3"}, {.working_directory = work, .user = 60002});
   EXPECT_EQ(run.err, Report(75, 202,
                             "IM: opening the hand-off file (dobbs.bat): "
-                            "another user's link"));
+                            "another user's link; in '.': put the file itself "
+                            "there"));
   EXPECT_EQ(run.status, 75);
   EXPECT_EQ(dir.Entries("work"), std::vector<std::string>{"dobbs.bat"});
 }

@@ -18,6 +18,7 @@
 
 #include "frame/locations.h"
 #include "handoff/mailer.h"
+#include "safefile/failure.h"
 #include "tests/support/end_to_end.h"
 
 namespace ziri {
@@ -173,6 +174,36 @@ TEST(ManPageTest, KeywordsAreThoseOfTheProfileTable) {
                                 "xx)";
     EXPECT_EQ(std::count(headings.begin(), headings.end(), heading), 1)
         << heading;
+  }
+}
+
+// DIAGNOSTICS quotes what each refusal of whom to believe goes on with, in
+// bold or in an example line: the words that tie the directory to it, and
+// every remedy, for the batch and for the hand-off file.
+TEST(ManPageTest, DiagnosticsGiveEveryRemedyARefusalNames) {
+  std::string quoted;  // Bold text (without its quotes) and example lines.
+  bool example = false;
+  for (const std::string& line : SectionLines(ZIRI_MAN_PAGE, "DIAGNOSTICS")) {
+    if (line == ".nf" || line == ".fi") {
+      example = line == ".nf";
+    } else if (example) {
+      quoted += Rendered(line) + "\n";
+    } else if (line.starts_with(".B ") || line.starts_with(".BR ")) {
+      std::string bold = line.substr(line.find(' ') + 1);
+      std::erase(bold, '"');
+      quoted += Rendered(bold) + "\n";
+    }
+  }
+  for (Blamed who : {Blamed::kWriters, Blamed::kNonReaders, Blamed::kOwner,
+                     Blamed::kLinkOwner, Blamed::kFileMode}) {
+    for (std::string_view words : {BlamePrefix(who), BlameSuffix(who)}) {
+      EXPECT_NE(quoted.find(words), std::string::npos) << words;
+    }
+    for (bool writing : {true, false}) {
+      const std::string_view remedy = RemedyText(who, writing);
+      EXPECT_FALSE(remedy.empty());
+      EXPECT_NE(quoted.find(remedy), std::string::npos) << remedy;
+    }
   }
 }
 

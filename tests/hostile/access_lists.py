@@ -8,12 +8,13 @@ from .fixtures import (Acl, Dir, File, HasAcl, Holds, Inject, Lists, NoHidden,
                        Renamed)
 from .harness import OTHER, OTHER2, Row
 from .layouts import (BATCH, DENIED_AT_HANDOFF, HAND_OFF, HANDOFF,
-                      HANDOFF_OPEN, IM, NEW_BATCH, OLD, cause_line)
+                      HANDOFF_OPEN, IM, MOVED_HERE, NEW_BATCH, OLD,
+                      READ_BY_WRITERS, cause_line, others_write)
 
 SYSOP_CFG = b"S 9999 y SECRETA /V42\r\n"  # Root's sysop.cfg.
 SHARED_SPOOL = Dir("spool", 0o775, gid=OTHER)  # root:zbbs 0775.
-MOVED_HERE = cause_line(HANDOFF_OPEN, "dobbs.bat",
-                        "a file others may have moved here")
+MOVED_ONTO_HAND_OFF = cause_line(
+    HANDOFF_OPEN, "dobbs.bat", MOVED_HERE + others_write(".", READ_BY_WRITERS))
 # zvic may write the batch, the group only read it; ls shows 0664.
 BATCH_ACL = f"u::rw-,u:{OTHER2}:rw-,g::r--,m::rw-,o::r--"
 
@@ -26,7 +27,7 @@ def moved_onto_hand_off(what, setup):
                         Renamed("spool/dobbs.bat", "spool/sysop.cfg",
                                 by=OTHER)],
                IM, 75, DENIED_AT_HANDOFF, [Lists("out", []), NoHidden()],
-               cwd="spool", cause=MOVED_HERE)
+               cwd="spool", cause=MOVED_ONTO_HAND_OFF)
 
 
 def replaced_batch(how, fixtures, mode, acl):

@@ -5,9 +5,9 @@ import errno
 
 from .fixtures import AsUser, Dir, File, FileSizeLimit
 from .harness import OTHER, Row
-from .layouts import (BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, IM, LONG_OUTDIR,
-                      LONG_SETUP, OTHERS_LINK, SHARE, SHARE_IM, VICTIM,
-                      WITH_OLD, cause_line)
+from .layouts import (ANOTHERS_LINK, BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, IM,
+                      LONG_OUTDIR, LONG_SETUP, OTHERS_LINK, SHARE, SHARE_IM,
+                      VICTIM, WITH_OLD, cause_line, links_place, others_write)
 
 ROWS = [
     Row("the cause: no hand-off file", [Dir("work"), Dir("out")], IM, 53,
@@ -41,13 +41,13 @@ ROWS = [
     Row("the cause: another user's link in a sticky directory",
         SHARE + [OTHERS_LINK], SHARE_IM, 75, DENIED_AT_OPEN,
         cause=cause_line(BATCH_OPEN, "../share/ZIRI.BAT",
-                         "another user's link")),
+                         ANOTHERS_LINK + others_write("../share"))),
     Row("the cause: behind another user's link, root's read-only file",
         HAND_OFF + [Dir("victim"), File("victim/some.conf", VICTIM, 0o444),
                     Dir("share", uid=OTHER), OTHERS_LINK],
         SHARE_IM, 75, DENIED_AT_OPEN,
         cause=cause_line(BATCH_OPEN, "../share/ZIRI.BAT",
-                         "another user's link")),
+                         ANOTHERS_LINK + links_place("../share"))),
     Row("the cause: a name with a newline and an escape", HAND_OFF,
         ["a\nb\x1b[2J", "IM", "3"], 76, b"\nError 76 at pgm-ctr: 602\n",
         cause=cause_line(BATCH_OPEN, "a\\nb\\x1b[2J/ZIRI.BAT",

@@ -17,9 +17,9 @@ from .fixtures import (AppendOnly, CallHolding, DeepHolds, DeepLinks, Dir,
                        AsUser, put_in_place_in_its_namespace, removed)
 from .harness import (EMULATION, MOUNT_NS, OTHER, OTHER2, Kind, Row, Run,
                       describe)
-from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, HANDOFF,
-                      IM, NEW_BATCH, OLD, SHARE_IM, VICTIM, WITH_OLD,
-                      cause_line)
+from .layouts import (ANOTHERS_LINK, BATCH, BATCH_OPEN, DENIED_AT_OPEN,
+                      HAND_OFF, HANDOFF, IM, NEW_BATCH, OLD, SHARE_IM, VICTIM,
+                      WITH_OLD, cause_line, others_write)
 from .system import ENV, PRIVATE_MOUNT_NAMESPACE
 
 
@@ -185,7 +185,9 @@ ROWS = [
         [Holds("fs/victim/some.conf", VICTIM),
          Lists("fs/victim", ["some.conf"]),
          LinksTo("fs/share/spool", "fs/victim"), Lists("fs/share", ["spool"]),
-         NoHidden()], cwd="fs/work"),
+         NoHidden()], cwd="fs/work",
+        cause=cause_line(BATCH_OPEN, "../share/SPOOL/ZIRI.BAT",
+                         ANOTHERS_LINK + others_write("../share"))),
     RootAsOutdir("the root directory as OUTDIR, in a mount namespace whose "
                  "root is a fresh directory"),
     Row("two root-owned relative links of about 2,400 bytes, 24 levels of "

@@ -41,7 +41,7 @@ import sys
 import tempfile
 
 from emulation import take_emulator
-from report_lines import cause_parts, split_report
+from report_lines import REPORT, cause_parts, split_report
 from . import system
 from .system import ENV
 
@@ -347,6 +347,13 @@ class Reported:
     location: int
 
 
+@dataclasses.dataclass(frozen=True)
+class Unchecked:
+    """In place of the cause line that a row expects after its report: why
+    the row does not fix it (only its form is checked)."""
+    why: str
+
+
 @dataclasses.dataclass
 class Run:
     """One run of a row: where it is, and what its fixtures set up for it."""
@@ -465,11 +472,13 @@ def check_cause(row, top, report, cause):
         return [parts]
     name, _ = parts
     diffs = []
-    # "{cwd}" in the expected line stands for the run's working directory.
-    expected = row.cause
+    # "{cwd}" in the expected line stands for the run's working directory,
+    # "{top}" for the row's own directory.
+    expected = None if isinstance(row.cause, Unchecked) else row.cause
     if expected is not None:
-        expected = expected.replace(b"{cwd}",
-                                    os.path.join(top, row.cwd).encode())
+        expected = (expected.replace(b"{cwd}",
+                                     os.path.join(top, row.cwd).encode())
+                    .replace(b"{top}", top.encode()))
     if expected is not None and cause != expected:
         diffs.append(f"the cause line is {cause!r}, expected {expected!r}")
     if any(c < 0x20 or c == 0x7f for c in name) or len(name) > 800:
@@ -542,8 +551,11 @@ class Row:
     """A run of ziri with `args` among `setup`'s fixtures, `runs` times,
     each ending with `status` (an exit status, 128 + N for signal N,
     Reported, or an ending with a judge method), `stderr` (None: not looked
-    at) and the line of the `cause` (None: only its form is checked), and
-    `after`'s checks holding."""
+    at) and the line of the `cause`, and `after`'s checks holding. A row
+    that expects an error report (in `stderr`, or Reported) states the
+    cause line that follows it, or Unchecked and why not; other rows leave
+    it None (where a report comes all the same, only its form is
+    checked)."""
     name: str
     setup: list
     args: list
@@ -558,8 +570,17 @@ class Row:
     def __post_init__(self):
         self.fixtures = list(self.setup) + list(self.after)
         refuse_clashes(self.name, self.fixtures)
+        if self.cause is None and self.expects_report():
+            raise TableError(f"row {self.name!r}: an error report without "
+                             f"the cause line after it (or Unchecked and "
+                             f"why)")
         self.needs = with_implied(n for f in self.fixtures for n in f.needs)
         self.group = group_name(self.needs)
+
+    def expects_report(self):
+        """True where the row's ending is an error report."""
+        return isinstance(self.status, Reported) or (
+            self.stderr is not None and REPORT.match(self.stderr) is not None)
 
     def run(self, ziri, top):
         try:

@@ -84,3 +84,30 @@ def cause_line(step, name, cause):
 
 BATCH_OPEN = "opening the launch batch for writing"
 HANDOFF_OPEN = "IM: opening the hand-off file"
+
+# The words of the refusals of whom to believe, and what the cause goes on
+# with: the directory whose people made the refusal, and what a sysop can do
+# about it, for the batch or for the hand-off file.
+MOVED_HERE = "a file others may have moved here"
+ANOTHERS_LINK = "another user's link"
+SECOND_NAME = "a second name that anyone may have made"
+ONLY_ITS_OWNER = "let only its owner write there"
+OWN_OUTDIR = ONLY_ITS_OWNER + ", or give an OUTDIR only you write"
+READ_BY_WRITERS = ONLY_ITS_OWNER + ", or let all who write there read the file"
+
+
+def others_write(directory, remedy=OWN_OUTDIR):
+    """After a refusal: others may write `directory`."""
+    return f"; others may write '{directory}': {remedy}"
+
+
+def another_users(directory, remedy="give an OUTDIR only you write"):
+    """After a refusal: `directory` is another user's."""
+    return f"; '{directory}' is another user's: {remedy}"
+
+
+def links_place(directory, writing=True):
+    """After another user's link: the directory that holds it."""
+    remedy = ("remove it, or give another OUTDIR" if writing
+              else "put the file itself there")
+    return f"; in '{directory}': {remedy}"

@@ -4,15 +4,16 @@
 followed to what their owner owns; the user's own and the directory
 owner's, followed; chains, and links found only through the case-blind
 listing."""
+import errno
 import os
 
 from .fixtures import (Dir, File, Holds, LinkChain, LinksTo, Lists, NoHidden,
                        HardLink, Symlink)
 from .harness import OTHER, RUNNER, Row
-from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, HANDOFF,
-                      IM, NOTES, cause_line,
-                      OLD, OTHERS_LINK, SHARE, SHARE_IM, VICTIM, VICTIM_DIR,
-                      VICTIM_KEPT)
+from .layouts import (ANOTHERS_LINK, BATCH, BATCH_OPEN, DENIED_AT_OPEN,
+                      HAND_OFF, HANDOFF, IM, MOVED_HERE, NOTES, OLD,
+                      OTHERS_LINK, SHARE, SHARE_IM, VICTIM, VICTIM_DIR,
+                      VICTIM_KEPT, cause_line, links_place, others_write)
 
 # Directories where another user may put links: a sticky one of theirs, and
 # root's that is writable by everyone but not sticky.
@@ -25,6 +26,12 @@ OTHERS_FILE = [Dir("mine", uid=OTHER),
 OTHERS_LINK_TO_OWN = Symlink("share/ZIRI.BAT", "mine/some.conf", by=OTHER)
 SYSOPS_BBS = [Dir("work"), File("work/dobbs.bat", HANDOFF),
               Dir("bbs", uid=OTHER)]
+# The cause where others may write share/: another user's link there, or
+# any link, which anyone there may have moved in.
+SHARES_LINK = cause_line(BATCH_OPEN, "../share/ZIRI.BAT",
+                         ANOTHERS_LINK + others_write("../share"))
+MOVED_INTO_SHARE = cause_line(BATCH_OPEN, "../share/ZIRI.BAT",
+                              MOVED_HERE + others_write("../share"))
 
 ROWS = [
     # Links for the batch in a shared directory: only the user's own or the
@@ -32,14 +39,15 @@ ROWS = [
     Row("another user's link in a sticky directory",
         SHARE + [OTHERS_LINK], SHARE_IM, 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
-                       Lists("share", ["ZIRI.BAT"])]),
+                       Lists("share", ["ZIRI.BAT"])], cause=SHARES_LINK),
     Row("our link to another user's link in a sticky directory",
         SHARE + [Symlink("share/HOP", "victim/some.conf", by=OTHER),
                  Symlink("share/ZIRI.BAT", "share/HOP")],
         SHARE_IM, 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "share/HOP"),
                        LinksTo("share/HOP", "victim/some.conf"),
-                       Lists("share", ["HOP", "ZIRI.BAT"])]),
+                       Lists("share", ["HOP", "ZIRI.BAT"])],
+        cause=MOVED_INTO_SHARE),
     # Anyone who may add entries there may have moved a link in from
     # wherever it has another name: ours too, and one to its owner's file.
     Row("our own link in a sticky directory anyone may write",
@@ -47,22 +55,21 @@ ROWS = [
         SHARE_IM, 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
                        Lists("share", ["ZIRI.BAT"]), NoHidden()],
-        cause=b"ziri: opening the launch batch for writing "
-              b"(../share/ZIRI.BAT): a file others may have moved here\n"),
+        cause=MOVED_INTO_SHARE),
     *[Row(f"{whose} link to that user's own file{where}",
           HAND_OFF + OTHERS_FILE + [share, OTHERS_LINK_TO_OWN],
           SHARE_IM, 75, DENIED_AT_OPEN,
           [Holds("mine/some.conf", VICTIM, uid=OTHER),
            LinksTo("share/ZIRI.BAT", "mine/some.conf"),
            Lists("share", ["ZIRI.BAT"]), NoHidden()],
-          cause=b"ziri: opening the launch batch for writing "
-                b"(../share/ZIRI.BAT): a file others may have moved here\n")
+          cause=MOVED_INTO_SHARE)
       for whose, where, share in SHARES_OF_OTHERS],
     *[Row(f"{whose} link to root's file{where}",
           HAND_OFF + VICTIM_DIR + [share, OTHERS_LINK],
           SHARE_IM, 75, DENIED_AT_OPEN,
           VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
-                         Lists("share", ["ZIRI.BAT"]), NoHidden()])
+                         Lists("share", ["ZIRI.BAT"]), NoHidden()],
+          cause=MOVED_INTO_SHARE)
       for whose, where, share in SHARES_OF_OTHERS],
 
     # Another user's link at each step of a walk: it leads only to what its
@@ -73,7 +80,9 @@ ROWS = [
               Symlink("share/bbs/ZIRI.BAT", target, by=OTHER,
                       relative=relative)],
           ["../share/bbs", "IM", "3"], 75, DENIED_AT_OPEN,
-          kept + [Lists("share/bbs", ["ZIRI.BAT"]), NoHidden()])
+          kept + [Lists("share/bbs", ["ZIRI.BAT"]), NoHidden()],
+          cause=cause_line(BATCH_OPEN, "../share/bbs/ZIRI.BAT",
+                           ANOTHERS_LINK + links_place("../share/bbs")))
       for to, target, relative, extra, kept in [
           ("to root's file (replaced)", "victim/some.conf", False, [],
            VICTIM_KEPT),
@@ -91,14 +100,18 @@ ROWS = [
         HAND_OFF + VICTIM_DIR + [Dir("bbs", uid=OTHER),
                                  Symlink("bbs/out", "victim", by=OTHER)],
         ["../bbs/out", "IM", "3"], 75, DENIED_AT_OPEN,
-        VICTIM_KEPT + [LinksTo("bbs/out", "victim"), NoHidden()]),
+        VICTIM_KEPT + [LinksTo("bbs/out", "victim"), NoHidden()],
+        cause=cause_line(BATCH_OPEN, "../bbs/out/ZIRI.BAT",
+                         ANOTHERS_LINK + links_place("../bbs"))),
     Row("another user's link as the hand-off file, to root's notes 0600",
         [Dir("home", uid=OTHER), Dir("out"), Dir("victim"),
          File("victim/notes", NOTES, 0o600),
          Symlink("home/dobbs.bat", "victim/notes", by=OTHER)],
         ["../out", "FDNC", "4"], 75, b"\nError 75 at pgm-ctr: 302\n",
         [Lists("out", []), LinksTo("home/dobbs.bat", "victim/notes"),
-         NoHidden()], cwd="home"),
+         NoHidden()], cwd="home",
+        cause=cause_line("FDNC: opening the hand-off file", "dobbs.bat",
+                         ANOTHERS_LINK + links_place(".", writing=False))),
 
     # What a sysop's own tree holds keeps working.
     Row("root's batch in the sysop's bbs directory",
@@ -158,7 +171,9 @@ ROWS = [
           [Holds("out/TARGET.BAT", kept),
            Lists("out", ["TARGET.BAT"] + [os.path.basename(name)
                                           for name in chain.names()]),
-           NoHidden()])
+           NoHidden()],
+          cause=None if status == 0 else cause_line(
+              BATCH_OPEN, "../out/ZIRI.BAT", errno.ELOOP))
       for chain, status, kept in [
           (LinkChain("out/ZIRI.BAT", "out/TARGET.BAT", 40), 0, BATCH),
           (LinkChain("out/ZIRI.BAT", "out/TARGET.BAT", 41), 76, OLD)]],
@@ -167,7 +182,11 @@ ROWS = [
                     Symlink("out/ZIRI.BAT", "there/nodir/ZIRI.BAT")], IM, 76,
         b"\nError 76 at pgm-ctr: 602\n",
         [LinksTo("out/ZIRI.BAT", "there/nodir/ZIRI.BAT"), Lists("there", []),
-         Lists("out", ["ZIRI.BAT"]), NoHidden()]),
+         Lists("out", ["ZIRI.BAT"]), NoHidden()],
+        cause=cause_line(BATCH_OPEN, "../out/ZIRI.BAT",
+                         "a symbolic link to '{top}/there/nodir/ZIRI.BAT', "
+                         "which does not exist ('{top}/there/nodir' is "
+                         "missing)")),
     # Our own link, its target relative: the cause names the target and the
     # directory missing on the way to it.
     Row("a relative link as the batch into a missing directory",
@@ -188,10 +207,13 @@ ROWS = [
         "OUTDIR", SHARE + [Symlink("share/spool", "victim", by=OTHER)],
         ["../share/SPOOL", "IM", "3"], 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("share/spool", "victim"),
-                       Lists("share", ["spool"]), NoHidden()]),
+                       Lists("share", ["spool"]), NoHidden()],
+        cause=cause_line(BATCH_OPEN, "../share/SPOOL/ZIRI.BAT",
+                         ANOTHERS_LINK + others_write("../share"))),
     Row("another user's link ziri.bat in a sticky directory, as ZIRI.BAT",
         SHARE + [Symlink("share/ziri.bat", "victim/some.conf", by=OTHER)],
         SHARE_IM, 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("share/ziri.bat", "victim/some.conf"),
-                       Lists("share", ["ziri.bat"]), NoHidden()]),
+                       Lists("share", ["ziri.bat"]), NoHidden()],
+        cause=SHARES_LINK),
 ]

@@ -4,8 +4,9 @@
 bytes, and hand-off lines written on Linux."""
 from .fixtures import AsUser, Dir, File, Holds, Lists, NoHidden
 from .harness import OTHER, Row
-from .layouts import (BATCH, CUT_DIR, CUT_FILE, CUT_NAME, FOREIGN, HAND_OFF,
-                      HANDOFF, IM, LONG_OUTDIR, LONG_SETUP, OLD, batch)
+from .layouts import (BATCH, BATCH_OPEN, CUT_DIR, CUT_FILE, CUT_NAME, FOREIGN,
+                      HAND_OFF, HANDOFF, IM, LONG_OUTDIR, LONG_SETUP, OLD,
+                      batch, cause_line)
 
 # All 26 letters, lower-case, for names in directories that cannot be listed.
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
@@ -35,7 +36,9 @@ ROWS = [
     Row("a batch name of 259 bytes", LONG_SETUP, [LONG_OUTDIR, "IM", "3"], 64,
         b"\nError 64 at pgm-ctr: 602\n",
         [Holds(CUT_FILE, FOREIGN),
-         Lists("work/" + CUT_DIR, [CUT_NAME.lower()])]),
+         Lists("work/" + CUT_DIR, [CUT_NAME.lower()])],
+        cause=cause_line(BATCH_OPEN, (LONG_OUTDIR + "\\ZIRI.BAT")[:200],
+                         "name longer than 255 bytes")),
     Row("NULL: and 300 bytes as OUTDIR", HAND_OFF,
         ["NULL:" + "X" * 300, "IM", "3"], 0, b"",
         [Lists("work", ["dobbs.bat"]), Lists("out", [])]),

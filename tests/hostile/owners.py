@@ -3,11 +3,13 @@
 """Whose batch it is, and so how it is written: in place to keep its owner
 or its other names, or replaced taking nothing from it; the groups of the
 user who runs; set-id modes; locks and FIFOs as the batch."""
+import errno
+
 from .fixtures import (AsUser, CapsDropped, Dir, Fifo, File, FullFifo, Holds,
                        Inject, Lists, Locked, NoHidden, RootUserNamespace)
 from .harness import OTHER, Row
-from .layouts import (BATCH, DENIED_AT_OPEN, HAND_OFF, HANDOFF, IM, OLD,
-                      SECOND_LINK, WRITTEN_IN_PLACE)
+from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, HANDOFF, IM,
+                      OLD, SECOND_LINK, WRITTEN_IN_PLACE, cause_line)
 
 # Groups that OTHER is not in unless a row gives them as its supplementary
 # groups; no names needed.
@@ -88,7 +90,9 @@ ROWS = [
           DENIED_AT_OPEN if status else b"",
           ([Holds("out/ZIRI.BAT", BATCH, 0o644, OTHER, gid=OTHER),
             Lists("out", ["ZIRI.BAT"])] if status == 0
-           else [Lists("out", [])]) + [NoHidden()])
+           else [Lists("out", [])]) + [NoHidden()],
+          cause=None if status == 0 else cause_line(
+              BATCH_OPEN, "../out/ZIRI.BAT", errno.EACCES))
       for where, out, groups, status in [
           ("root's directory 0755", Dir("out"), (), 75),
           ("root's directory 0775 of a group the user is not in",
@@ -105,7 +109,9 @@ ROWS = [
           b"\nError 70 at pgm-ctr: 602\n",
           [Holds("out/ZIRI.BAT", OLD, same_inode=True),
            Holds("keep/COPY.BAT", OLD, same_inode=True),
-           Lists("out", ["ZIRI.BAT"]), NoHidden()], timeout=3)
+           Lists("out", ["ZIRI.BAT"]), NoHidden()], timeout=3,
+          cause=cause_line(BATCH_OPEN, "../out/ZIRI.BAT",
+                           "locked by another process"))
       for how, shared in [("locked", False), ("share-locked", True)]],
 
     # Our own FIFO as the batch: without a reader 71 at once; with a reader
@@ -113,7 +119,8 @@ ROWS = [
     Row("our own FIFO as the batch, without a reader",
         HAND_OFF + [Fifo("out/ZIRI.BAT")], IM, 71,
         b"\nError 71 at pgm-ctr: 602\n", [Lists("out", ["ZIRI.BAT"])],
-        timeout=3),
+        timeout=3,
+        cause=cause_line(BATCH_OPEN, "../out/ZIRI.BAT", errno.ENXIO)),
     Row("our own FIFO as the batch, its pipe full until the reader drains it "
         "a second later",
         HAND_OFF + [FullFifo("out/ZIRI.BAT", BATCH)], IM, 0, b"",

@@ -18,9 +18,12 @@ from .fixtures import (Calls, CallHolding, Dir, Fifo, FifoWithReader,
                        put_in_place)
 from .harness import (EXCHANGE, OTHER, OTHER_USER, Fixture, Kind, Row, Run,
                       describe, make_setup)
-from .layouts import (BATCH, DENIED_AT_OPEN, HAND_OFF, HANDOFF, IM, NEW_BATCH,
-                      OLD, OLD_KEPT, SECOND_LINK, VICTIM, WITH_OLD)
+from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_OPEN, HAND_OFF, HANDOFF,
+                      HANDOFF_OPEN, IM, NEW_BATCH, OLD, OLD_KEPT, SECOND_LINK,
+                      VICTIM, WITH_OLD, cause_line)
 from report_lines import split_report
+
+CHANGED = "changed between the check and the open"
 
 # The hidden names of process 1, made the way they once were.
 PRE_MADE = [f".ziri-1-{n}.tmp" for n in range(100)]
@@ -163,7 +166,9 @@ ROWS = [
     Row("every hidden name taken", WITH_OLD + [Inject("linkat", "EEXIST")],
         IM, 75, b"\nError 75 at pgm-ctr: 603\n",
         OLD_KEPT + [NoHidden(),
-                    Calls(r"linkat\(", 100, "tries to name the new file")]),
+                    Calls(r"linkat\(", 100, "tries to name the new file")],
+        cause=cause_line("closing the launch batch and putting it in place",
+                         "../out/ZIRI.BAT", "no free hidden name")),
     *[Row(f"the unnamed file refused with {err}",
           WITH_OLD + [Inject("openat", err, CallHolding("O_TMPFILE"))],
           IM, 0, b"",
@@ -179,7 +184,10 @@ ROWS = [
                    HeldAt("openat", put_in_place(other, target),
                           os.path.basename(target))], IM, 75,
           f"\nError 75 at pgm-ctr: {location}\n".encode(),
-          [Holds(target, data)] + after + [NoHidden()])
+          [Holds(target, data)] + after + [NoHidden()],
+          cause=cause_line(BATCH_OPEN if location == 602 else HANDOFF_OPEN,
+                           "../out/ZIRI.BAT" if location == 602
+                           else "dobbs.bat", CHANGED))
       for what, setup, other, data, target, location, after in [
           ("the batch written in place", SECOND_LINK, "out/OTHER.BAT",
            VICTIM, "out/ZIRI.BAT", 602,
@@ -197,7 +205,8 @@ ROWS = [
                                                      "out/ZIRI.BAT"),
                               "ZIRI.BAT")], IM, 75, DENIED_AT_OPEN,
         [Holds("keep/COPY.BAT", OLD, same_inode=True),
-         Lists("out", ["ZIRI.BAT"]), NoHidden()]),
+         Lists("out", ["ZIRI.BAT"]), NoHidden()],
+        cause=cause_line(BATCH_OPEN, "../out/ZIRI.BAT", CHANGED)),
 
     # The batch's directory swapped for another user's link to root's
     # directory 0700 while the run writes: nothing lands there.

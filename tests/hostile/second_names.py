@@ -10,29 +10,34 @@ keeps the old batch."""
 from .fixtures import (Device, Dir, FifoWithReader, File, HardLink, Holds,
                        LinksTo, Lists, NoHidden, PlantedName, Symlink)
 from .harness import OTHER, Row
-from .layouts import (BATCH, DENIED_AT_OPEN, FOREIGN, HAND_OFF, NOTES, OLD,
-                      SHARE_IM, VICTIM, other_names_warning)
+from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_OPEN, FOREIGN, HAND_OFF,
+                      MOVED_HERE, NOTES, OLD, ONLY_ITS_OWNER, SECOND_NAME,
+                      SHARE_IM, VICTIM, cause_line, other_names_warning,
+                      others_write)
 
 
 def second_names_of_roots(where, share):
     """Rows: root's FIFO, device, link or file has a second name ZIRI.BAT in
     directory `share`, described by `where`."""
     reader = FifoWithReader("victim/fifo")
+    # A link's second name adds no one: anyone there may have moved it in.
     refused = [("root's FIFO 0600 with a reader", "victim/fifo", [reader],
-                []),
+                [], SECOND_NAME),
                ("a device node 0600 of root's", "victim/null",
-                [Device("victim/null")], []),
+                [Device("victim/null")], [], SECOND_NAME),
                ("root's link to root's file", "victim/link",
                 [File("victim/some.conf", VICTIM),
                  Symlink("victim/link", "victim/some.conf")],
                 [Holds("victim/some.conf", VICTIM),
-                 LinksTo("victim/link", "victim/some.conf")])]
+                 LinksTo("victim/link", "victim/some.conf")], MOVED_HERE)]
     base = HAND_OFF + [Dir("victim"), share]
     rows = [Row(f"another user's second name for {what} as the batch in "
                 f"{where}",
                 base + setup + [PlantedName("share/ZIRI.BAT", existing)],
-                SHARE_IM, 75, DENIED_AT_OPEN, after + [NoHidden()])
-            for what, existing, setup, after in refused]
+                SHARE_IM, 75, DENIED_AT_OPEN, after + [NoHidden()],
+                cause=cause_line(BATCH_OPEN, "../share/ZIRI.BAT",
+                                 words + others_write("../share")))
+            for what, existing, setup, after, words in refused]
     rows.append(Row(
         f"another user's second name for root's file 0600 as the batch in "
         f"{where}", base + [File("victim/notes", VICTIM, 0o600),
@@ -65,7 +70,9 @@ ROWS = [
          PlantedName("share/dobbs.bat", "victim/notes")],
         ["../out", "FDNC", "4"], 75, b"\nError 75 at pgm-ctr: 302\n",
         [Lists("out", []), Holds("victim/notes", NOTES, 0o600, 0),
-         NoHidden()], cwd="share"),
+         NoHidden()], cwd="share",
+        cause=cause_line("FDNC: opening the hand-off file", "dobbs.bat",
+                         SECOND_NAME + others_write(".", ONLY_ITS_OWNER))),
     *[row for where, share in [
         ("root's sticky directory 1777", Dir("share", 0o1777)),
         ("root's directory 2775 of that user's group",

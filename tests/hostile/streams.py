@@ -11,7 +11,7 @@ from .fixtures import (ClosedStandard, Dir, Fifo, FifoWriter, File,
                        Holds, Umask)
 from .harness import Reported, Row
 from .layouts import (BATCH, EMPTIED, HAND_OFF, HANDOFF, IM, NEW_BATCH, OLD,
-                      OLD_KEPT, SECOND_LINK, WITH_OLD)
+                      OLD_KEPT, SECOND_LINK, WITH_OLD, cause_line)
 
 
 def write_error(err):
@@ -21,6 +21,7 @@ def write_error(err):
 
 FIFO_HANDOFF = [Dir("work"), Fifo("work/dobbs.bat"), Dir("out"),
                 File("out/ZIRI.BAT", OLD)]
+FIRST_LINE = "writing line 1 (@ECHO OFF)"
 
 ROWS = [
     # Writes into a pipe whose reader has gone are failed writes.
@@ -30,7 +31,8 @@ ROWS = [
     Row("a file size limit of 0, the report into a pipe without a reader",
         WITH_OLD + [FileSizeLimit(0), StderrGone()], IM, 61, None, OLD_KEPT),
     Row("a file size limit of 0", WITH_OLD + [FileSizeLimit(0)], IM, 61,
-        b"\nError 61 at pgm-ctr: 611\n", OLD_KEPT),
+        b"\nError 61 at pgm-ctr: 611\n", OLD_KEPT,
+        cause=cause_line(FIRST_LINE, "../out/ZIRI.BAT", errno.EFBIG)),
     *[Row(f"{option} into {where}", [stream], [option], 1,
           write_error(err), cwd=".")
       for where, stream, err in [
@@ -39,7 +41,8 @@ ROWS = [
       for option in ("--help", "--version")],
     Row("the batch to CONS: into a pipe without a reader",
         HAND_OFF + [StdoutGone()], ["CONS:", "IM", "3"], Reported(611),
-        after=[Lists("work", ["dobbs.bat"])]),
+        after=[Lists("work", ["dobbs.bat"])],
+        cause=cause_line(FIRST_LINE, "CONS:\\ZIRI.BAT", errno.EPIPE)),
 
     # An error stop puts the batch right before it reports: a report that
     # stalls holds neither half a batch nor a hidden file, and SIGTERM ends
@@ -51,8 +54,12 @@ ROWS = [
         None, EMPTIED, timeout=5),
     *[Row(f"a file size limit of {limit} bytes",
           WITH_OLD + [FileSizeLimit(limit)], IM, 61,
-          f"\nError 61 at pgm-ctr: {location}\n".encode(), OLD_KEPT)
-      for limit, location in ((30, 631), (73, 632), (len(BATCH) - 1, 662))],
+          f"\nError 61 at pgm-ctr: {location}\n".encode(), OLD_KEPT,
+          cause=cause_line(step, "../out/ZIRI.BAT", errno.EFBIG))
+      for limit, location, step in (
+          (30, 631, "writing line 3 (frame)"),
+          (73, 632, "writing the CR LF of line 3"),
+          (len(BATCH) - 1, 662, "writing the CR LF of line 6"))],
     Row("a failed rename, the report into a full pipe",
         WITH_OLD + [StderrStalled(OLD_KEPT), Inject("renameat", "EIO")], IM,
         143, None, OLD_KEPT, timeout=5),
@@ -64,7 +71,9 @@ ROWS = [
 
     # A FIFO as the hand-off file.
     Row("a FIFO without a writer as the hand-off file", FIFO_HANDOFF, IM, 62,
-        b"\nError 62 at pgm-ctr: 203\n", OLD_KEPT, timeout=5),
+        b"\nError 62 at pgm-ctr: 203\n", OLD_KEPT, timeout=5,
+        cause=cause_line("IM: reading the hand-off line", "dobbs.bat",
+                         "empty")),
     Row("Ctrl+C while reading a FIFO whose writer never writes",
         FIFO_HANDOFF + [FifoWriter("work/dobbs.bat", interrupt=True)], IM,
         130, b"", OLD_KEPT, timeout=5),
@@ -82,7 +91,8 @@ ROWS = [
         None, NEW_BATCH),
     Row("the batch to CONS: with standard output closed",
         HAND_OFF + [StdoutClosed()], ["CONS:", "IM", "3"], Reported(611),
-        after=[Lists("work", ["dobbs.bat"])]),
+        after=[Lists("work", ["dobbs.bat"])],
+        cause=cause_line(FIRST_LINE, "CONS:\\ZIRI.BAT", errno.EBADF)),
     # A closed standard output is /dev/null opened for reading: writes to
     # it fail.
     Row("--help with standard output closed", [StdoutClosed()], ["--help"],

@@ -7,16 +7,30 @@ from .fixtures import (AsUser, Dir, FifoWithReader, File, HardLink, Holds,
                        LinksTo, Lists, Locked, NoHidden, OwnUserNamespace,
                        PlantedName, Renamed, Symlink)
 from .harness import NOBODY, OTHER, OTHER2, Row
-from .layouts import (BATCH, BATCH_OPEN, DENIED_AT_HANDOFF, DENIED_AT_OPEN,
-                      HAND_OFF, HANDOFF, HANDOFF_OPEN, IM, NEW_BATCH, NOTES, OLD,
-                      OTHERS_LINK, SECOND_LINK, SHARE_IM, VICTIM, VICTIM_DIR,
-                      VICTIM_KEPT, cause_line, other_names_warning)
+from .layouts import (ANOTHERS_LINK, BATCH, BATCH_OPEN, DENIED_AT_HANDOFF,
+                      DENIED_AT_OPEN, HAND_OFF, HANDOFF, HANDOFF_OPEN, IM,
+                      MOVED_HERE, NEW_BATCH, NOTES, OLD, ONLY_ITS_OWNER,
+                      OTHERS_LINK, READ_BY_WRITERS, SECOND_LINK, SECOND_NAME,
+                      SHARE_IM, VICTIM, VICTIM_DIR, VICTIM_KEPT, another_users,
+                      cause_line, links_place, other_names_warning,
+                      others_write)
 from .links import OTHERS_FILE
 
 SPOOL = Dir("spool", 0o775, gid=OTHER)  # root:zatk 0775, not sticky.
 SECRET = b"S 9999 y SECRETPASS\r\n"  # Root's node.cfg, 0600.
-MOVED_HERE = "a file others may have moved here"
 NO_SECRET = [Lists("out", [])]
+# The causes where others may write the spool and may have moved the file
+# there: one that some of them may not read, a link, the batch.
+UNREAD_HAND_OFF = cause_line(HANDOFF_OPEN, "dobbs.bat",
+                             MOVED_HERE + others_write(".", READ_BY_WRITERS))
+LINKED_HAND_OFF = cause_line(HANDOFF_OPEN, "dobbs.bat",
+                             MOVED_HERE + others_write(".", ONLY_ITS_OWNER))
+MOVED_INTO_SPOOL = cause_line(BATCH_OPEN, "../spool/ZIRI.BAT",
+                              MOVED_HERE + others_write("../spool"))
+# Behind another user's link, as the hand-off file and as OUTDIR in the
+# current directory.
+LINK_HERE_READ = cause_line(HANDOFF_OPEN, "dobbs.bat",
+                            ANOTHERS_LINK + links_place(".", writing=False))
 GROUP_STICKY = Dir("share", 0o1775, gid=OTHER)  # root:zatk 1775.
 # Root's 0700 directory, and zatk's own 0755 one where root runs.
 ROOTS_PRIVATE = [Dir("private", 0o700), File("private/notes", NOTES, 0o600),
@@ -43,7 +57,9 @@ ROWS = [
                     Dir("share", 0o1777),
                     PlantedName("share/ZIRI1.BAT", "victim/fifo")],
         ["../share", "IM", "3", "1"], 75, DENIED_AT_OPEN,
-        [Lists("share", ["ZIRI1.BAT"]), NoHidden()]),
+        [Lists("share", ["ZIRI1.BAT"]), NoHidden()],
+        cause=cause_line(BATCH_OPEN, "../share/ZIRI1.BAT",
+                         SECOND_NAME + others_write("../share"))),
     Row("another user's second name for root's 0600 secret as dobbs.bat in "
         "a root:zatk 0775 spool",
         [SPOOL, Dir("out"), Dir("victim"), File("victim/node.cfg", SECRET,
@@ -53,14 +69,14 @@ ROWS = [
         NO_SECRET + [Holds("victim/node.cfg", SECRET, 0o600, 0), NoHidden()],
         cwd="spool",
         cause=cause_line(HANDOFF_OPEN, "dobbs.bat",
-                         "a second name that anyone may have made")),
+                         SECOND_NAME + others_write(".", ONLY_ITS_OWNER))),
     # Where others may rename entries, a name proves nothing by its owner.
     Row("another user renames root's 0600 node.cfg to dobbs.bat in a "
         "root:zatk 0775 spool",
         [SPOOL, Dir("out"), File("spool/node.cfg", SECRET, 0o600),
          Renamed("spool/dobbs.bat", "spool/node.cfg", by=OTHER)],
         IM, 75, DENIED_AT_HANDOFF, NO_SECRET + [NoHidden()], cwd="spool",
-        cause=cause_line(HANDOFF_OPEN, "dobbs.bat", MOVED_HERE)),
+        cause=UNREAD_HAND_OFF),
     Row("another user renames root's 0600 control FIFO onto ZIRI.BAT in a "
         "root:zatk 0775 spool",
         [Dir("work"), File("work/dobbs.bat", HANDOFF), SPOOL,
@@ -68,7 +84,7 @@ ROWS = [
          Renamed("spool/ZIRI.BAT", "spool/control", by=OTHER)],
         ["../spool", "IM", "3"], 75, DENIED_AT_OPEN,
         [Lists("spool", ["ZIRI.BAT"]), NoHidden()],
-        cause=cause_line(BATCH_OPEN, "../spool/ZIRI.BAT", MOVED_HERE)),
+        cause=MOVED_INTO_SPOOL),
     # Root's own link proves nothing there either: it may have been moved.
     Row("another user renames root's link to root's 0600 node.cfg to "
         "dobbs.bat in a root:zatk 0775 spool",
@@ -78,7 +94,7 @@ ROWS = [
          Renamed("spool/dobbs.bat", "spool/nodes", by=OTHER)],
         IM, 75, DENIED_AT_HANDOFF,
         NO_SECRET + [Holds("victim/node.cfg", SECRET, 0o600, 0), NoHidden()],
-        cwd="spool", cause=cause_line(HANDOFF_OPEN, "dobbs.bat", MOVED_HERE)),
+        cwd="spool", cause=LINKED_HAND_OFF),
     Row("another user renames root's link to root's 0644 file onto ZIRI.BAT "
         "in a root:zatk 0775 spool",
         [Dir("work"), File("work/dobbs.bat", HANDOFF), SPOOL] + VICTIM_DIR + [
@@ -87,7 +103,7 @@ ROWS = [
         ["../spool", "IM", "3"], 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("spool/ZIRI.BAT", "victim/some.conf"),
                        Lists("spool", ["ZIRI.BAT"]), NoHidden()],
-        cause=cause_line(BATCH_OPEN, "../spool/ZIRI.BAT", MOVED_HERE)),
+        cause=MOVED_INTO_SPOOL),
     Row("another user moves root's link to root's 0644 file into his own "
         "sticky directory as ZIRI.BAT",
         [Dir("work"), File("work/dobbs.bat", HANDOFF), SPOOL] + VICTIM_DIR + [
@@ -98,7 +114,7 @@ ROWS = [
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
                        Lists("share", ["ZIRI.BAT"]), NoHidden()],
         cause=cause_line(BATCH_OPEN, "../share/ZIRI.BAT",
-                         "another user's link")),
+                         ANOTHERS_LINK + others_write("../share"))),
     Row("root's 0664 batch in a root:zatk 0775 spool is replaced, taking "
         "nothing",
         [Dir("work"), File("work/dobbs.bat", HANDOFF), SPOOL,
@@ -111,9 +127,7 @@ ROWS = [
         File("spool/dobbs.bat", HANDOFF, mode, uid=OTHER2, gid=gid)],
           IM, status, b"" if status == 0 else DENIED_AT_HANDOFF,
           [Holds("out/ZIRI.BAT", BATCH)] if status == 0 else NO_SECRET,
-          cwd="spool",
-          cause=None if status == 0 else cause_line(HANDOFF_OPEN, "dobbs.bat",
-                                                    MOVED_HERE))
+          cwd="spool", cause=None if status == 0 else UNREAD_HAND_OFF)
       for what, mode, gid, status in [
           ("zvic:zatk 0640", 0o640, OTHER, 0),
           ("zvic:zvic 0640", 0o640, OTHER2, 75),
@@ -142,7 +156,7 @@ ROWS = [
         [Holds("mine/some.conf", VICTIM, uid=OTHER),
          LinksTo("share/ZIRI1.BAT", "mine/some.conf"), NoHidden()],
         cause=cause_line(BATCH_OPEN, "../share/ZIRI1.BAT",
-                         "another user's link")),
+                         ANOTHERS_LINK + others_write("../share"))),
     Row("another user's DOBBS.BAT beside root's dobbs.bat in a root:zatk "
         "1775 directory",
         [GROUP_STICKY, Dir("out"), File("share/dobbs.bat", HANDOFF),
@@ -156,13 +170,17 @@ ROWS = [
          Dir("share", 0o1777), OTHERS_LINK] + ROOTLESS,
         SHARE_IM, 75, DENIED_AT_OPEN,
         VICTIM_KEPT + [LinksTo("share/ZIRI.BAT", "victim/some.conf"),
-                       NoHidden()]),
+                       NoHidden()],
+        cause=cause_line(BATCH_OPEN, "../share/ZIRI.BAT",
+                         ANOTHERS_LINK + others_write("../share"))),
     Row("a user's rootless container reads another user's link in a sticky "
         "directory to a root:zvic 0640 file as dobbs.bat",
         [Dir("share", 0o1777), Dir("out", uid=OTHER2), Dir("victim"),
          File("victim/node.cfg", SECRET, 0o640, gid=OTHER2),
          Symlink("share/dobbs.bat", "victim/node.cfg", by=OTHER)] + ROOTLESS,
-        IM, 75, DENIED_AT_HANDOFF, NO_SECRET + [NoHidden()], cwd="share"),
+        IM, 75, DENIED_AT_HANDOFF, NO_SECRET + [NoHidden()], cwd="share",
+        cause=cause_line(HANDOFF_OPEN, "dobbs.bat",
+                         ANOTHERS_LINK + others_write(".", ONLY_ITS_OWNER))),
     # Behind another user's link nothing tells what root's directories
     # hold: one cause for a file, a missing name and a directory.
     *[Row(f"another user's link as dobbs.bat into root's 0700 directory, to "
@@ -170,7 +188,7 @@ ROWS = [
           ROOTS_PRIVATE + ZATKS_HOME + [
               Symlink("home/dobbs.bat", target, by=OTHER)],
           IM, 75, DENIED_AT_HANDOFF, NO_SECRET + [NoHidden()], cwd="home",
-          cause=cause_line(HANDOFF_OPEN, "dobbs.bat", "another user's link"))
+          cause=LINK_HERE_READ)
       for what, target in [("a file", "private/notes"),
                            ("a missing name", "private/none"),
                            ("a directory", "private/sub"),
@@ -184,7 +202,8 @@ ROWS = [
           ["bbs", "IM", "3"], 75, DENIED_AT_OPEN,
           [Holds("private/notes", NOTES, 0o600, 0),
            Lists("private", ["notes", "sub"]), NoHidden()], cwd="home",
-          cause=cause_line(BATCH_OPEN, "bbs/ZIRI.BAT", "another user's link"))
+          cause=cause_line(BATCH_OPEN, "bbs/ZIRI.BAT",
+                           ANOTHERS_LINK + links_place(".")))
       for what, target in [("a directory", "private/sub"),
                            ("a file", "private/notes"),
                            ("a missing name", "private/none")]],
@@ -205,7 +224,10 @@ ROWS = [
         ["out", "IM", "3"], 75, DENIED_AT_HANDOFF,
         [Lists("home/out", []), NoHidden()], cwd="home",
         cause=cause_line(HANDOFF_OPEN, "dobbs.bat",
-                         "not its owner's file in another user's directory")),
+                         "not its owner's file in another user's directory"
+                         + another_users(
+                             ".", "make the file that user's, or readable "
+                             "by all"))),
     Row("root replaces nobody's 0664 batch, taking nothing from it",
         HAND_OFF + [File("out/ZIRI.BAT", OLD, 0o664, uid=NOBODY)], IM, 0,
         b"", [Holds("out/ZIRI.BAT", BATCH, 0o644, 0, new_inode=True),
@@ -218,7 +240,7 @@ ROWS = [
         ["../pub", "IM", "3"], 75, DENIED_AT_OPEN,
         [Holds("pub/some.conf", VICTIM, uid=NOBODY), NoHidden()],
         cause=cause_line(BATCH_OPEN, "../pub/ZIRI.BAT",
-                         "another user's link")),
+                         ANOTHERS_LINK + others_write("../pub"))),
 
     # Who could have put it there, as the kernel lets them: anyone who may
     # add entries may have moved a file or link in from anywhere, sticky or
@@ -231,14 +253,14 @@ ROWS = [
         ["../spool", "IM", "3"], 75, DENIED_AT_OPEN,
         [Holds("zhome/thesis.txt", VICTIM, 0o600, OTHER),
          LinksTo("spool/ZIRI.BAT", "zhome/thesis.txt"), NoHidden()],
-        cause=cause_line(BATCH_OPEN, "../spool/ZIRI.BAT", MOVED_HERE)),
+        cause=MOVED_INTO_SPOOL),
     Row("zatk's link to his own 0600 notes as dobbs.bat in a root:zatk 0775 "
         "spool: not read",
         [SPOOL, Dir("out"), Dir("zhome", 0o700, uid=OTHER),
          File("zhome/notes.txt", SECRET, 0o600, uid=OTHER),
          Symlink("spool/dobbs.bat", "zhome/notes.txt", by=OTHER)],
         IM, 75, DENIED_AT_HANDOFF, NO_SECRET, cwd="spool",
-        cause=cause_line(HANDOFF_OPEN, "dobbs.bat", MOVED_HERE)),
+        cause=LINKED_HAND_OFF),
     Row("zatk's 0444 ZIRI.BAT in a 1777 directory is replaced by our own",
         HAND_OFF + [Dir("share", 0o1777),
                     File("share/ZIRI.BAT", OLD, 0o444, uid=OTHER)],
@@ -251,7 +273,7 @@ ROWS = [
          File("cfg/sysop.cfg", SECRET, 0o600), Dir("out"),
          Renamed("spool/dobbs.bat", "cfg/sysop.cfg", by=OTHER)],
         IM, 75, DENIED_AT_HANDOFF, NO_SECRET, cwd="spool",
-        cause=cause_line(HANDOFF_OPEN, "dobbs.bat", MOVED_HERE)),
+        cause=UNREAD_HAND_OFF),
     Row("zvic's link to his own directory, moved by zatk into zatk's 0755 "
         "directory as OUTDIR",
         HAND_OFF + [Dir("zvic", uid=OTHER2),
@@ -261,7 +283,7 @@ ROWS = [
         ["../zd/out", "IM", "3"], 75, DENIED_AT_OPEN,
         [Holds("zvic/ZIRI.BAT", OLD, 0o644, OTHER2), NoHidden()],
         cause=cause_line(BATCH_OPEN, "../zd/out/ZIRI.BAT",
-                         "another user's link")),
+                         ANOTHERS_LINK + another_users("../zd"))),
     # Behind zatk's link, root's 0700 directory is one he may not search:
     # whether a name is there is not told.
     *[Row(f"zatk's link as OUTDIR to {what} in root's 0700 directory",
@@ -271,7 +293,7 @@ ROWS = [
           ["../zhome/L", "IM", "3"], 75, DENIED_AT_OPEN,
           [Lists("zhome", ["L"]), NoHidden()],
           cause=cause_line(BATCH_OPEN, "../zhome/L/ZIRI.BAT",
-                           "another user's link"))
+                           ANOTHERS_LINK + links_place("../zhome")))
       for what, target in [("root's link back to his home",
                             "private/zatk-home"),
                            ("a name that is not there",
@@ -292,5 +314,7 @@ ROWS = [
          Dir("bbs/node1"), File("bbs/node1/node.cfg", SECRET, 0o600),
          Symlink("work/dobbs.bat", "bbs/node1/node.cfg", relative=True)],
         IM, 75, DENIED_AT_HANDOFF, NO_SECRET,
-        cause=cause_line(HANDOFF_OPEN, "../bbs/node1/node.cfg", MOVED_HERE)),
+        cause=cause_line(
+            HANDOFF_OPEN, "../bbs/node1/node.cfg",
+            MOVED_HERE + others_write("../bbs", READ_BY_WRITERS))),
 ]
