@@ -447,6 +447,7 @@ Failure Walker::EnterRoot() {
   walked_->reached = trust::Reached::kRoot;
   walked_->path.assign(1, '/');
   walked_->path_to_directory = 1;
+  walked_->first_step_shown = walked_->step_count;
   return {};
 }
 
@@ -743,14 +744,17 @@ std::optional<std::string_view> BlamedDirectory(const WalkedName& walked,
     end = path.size();
   } else if (blame.above() > 0) {
     // As PathOf hands the steps: the held directory last, and where there
-    // were too many one that stands for all of them.
-    if (walked.steps_overflowed) {
-      end = walked.steps[0].path_end;
-    } else if (blame.above() <= walked.step_count) {
-      end = walked.steps[walked.step_count - blame.above()].path_end;
-    } else {
+    // were too many one that stands for all of them, the first that the
+    // path shows. A step before the path began afresh is not named.
+    std::size_t step = walked.first_step_shown;
+    if (!walked.steps_overflowed) {
+      if (blame.above() > walked.step_count) return std::nullopt;
+      step = walked.step_count - blame.above();
+    }
+    if (step < walked.first_step_shown || step >= walked.step_count) {
       return std::nullopt;
     }
+    end = walked.steps[step].path_end;
   }
   if (end == 0) return ".";
   return path.substr(0, end);

@@ -81,6 +81,10 @@ struct WalkedName {
   std::uint8_t step_count = 0;
   trust::Reached reached = trust::Reached::kStart;
   bool steps_overflowed = false;
+  // The first of the steps whose names are in `path`: a link's target from
+  // "/" starts the path afresh, and the steps before it ended their names
+  // in the old one.
+  std::uint8_t first_step_shown = 0;
   // With `link_owner`, the path of the directory that holds that link, its
   // first `link_directory_length` bytes: all that messages tell of the
   // walk from there. Set only then (last, as the steps: nothing zeroes it).
@@ -98,7 +102,8 @@ Blame BlameOf(Failure failure, const WalkedName& walked);
 // The directory that `blame` names, for a refusal of the walk of `walked`
 // or of a verdict on what it found, as its path was resolved ("." for the
 // current directory); none where it may not be told (behind another user's
-// link, any but the one that holds that link).
+// link, any but the one that holds that link) or the path no longer shows
+// it (one before a link to an absolute path).
 std::optional<std::string_view> BlamedDirectory(const WalkedName& walked,
                                                 Blame blame);
 

@@ -353,6 +353,64 @@ TEST_F(WalkDosNameTest, HandsTheDirectoriesOthersCouldHaveSteered) {
   }
 }
 
+// A link to an absolute path starts the path shown afresh at "/": a
+// directory handed to the trust rule before it is not named by where its
+// name ended in the old path, and where there were too many to hand, the
+// one named for all of them is on the path as shown.
+TEST_F(WalkDosNameTest, ADirectoryBeforeALinkToAnAbsolutePathIsNotMisnamed) {
+  ScopedWorkingDirectory cwd(dir_.path());
+  mkdir((dir_ / "s").c_str(), 0755);
+  chmod((dir_ / "s").c_str(), 01777);
+  mkdir((dir_ / "s/n").c_str(), 0755);
+  mkdir((dir_ / "x").c_str(), 0755);
+  chmod((dir_ / "x").c_str(), 0777);
+  std::string deep = "x";
+  for (const char* below : {"a", "b", "c", "d", "e", "f"}) {
+    deep += std::string("/") + below;
+    mkdir((dir_ / deep).c_str(), 0755);
+  }
+  ASSERT_EQ(symlink((dir_ / "x").c_str(), (dir_ / "s/n/j").c_str()), 0);
+  // Where a directory is named, it is the one handed (by its mode), a
+  // directory of the path as shown.
+  auto named_as_handed = [](const WalkedName& walked, unsigned above,
+                            const trust::PathStep& step) {
+    const std::optional<std::string_view> named =
+        BlamedDirectory(walked, Blame(Blamed::kWriters, above));
+    if (!named) return;
+    SCOPED_TRACE(std::string(*named));
+    ASSERT_EQ(walked.path.compare(0, named->size(), *named), 0);
+    struct stat info;
+    ASSERT_EQ(stat(std::string(*named).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, step.status->mode & 07777);
+  };
+  {
+    WalkedName walked;
+    ASSERT_EQ(Walk("S\\N\\J\\ZIRI.BAT", &walked), std::nullopt);
+    const host::FileInfo* directory = nullptr;
+    ASSERT_EQ(DirectoryStatus(walked, &directory), 0);
+    HandedPath handed;
+    const std::span<const trust::PathStep> path =
+        PathOf(walked, *directory, &handed);
+    ASSERT_GE(path.size(), 3u);  // s, n, and x's directory at least.
+    for (std::size_t at = 0; at < path.size(); ++at) {
+      named_as_handed(walked, path.size() - 1 - at, path[at]);
+    }
+  }
+  WalkedName walked;
+  ASSERT_EQ(Walk("S\\N\\J\\A\\B\\C\\D\\E\\F\\ZIRI.BAT", &walked), std::nullopt);
+  ASSERT_TRUE(walked.steps_overflowed);
+  const std::optional<std::string_view> named =
+      BlamedDirectory(walked, Blame(Blamed::kWriters, 1));
+  ASSERT_TRUE(named.has_value());
+  ASSERT_EQ(walked.path.compare(0, named->size(), *named), 0);
+  struct stat info;
+  ASSERT_EQ(stat(std::string(*named).c_str(), &info), 0);
+  // One that others may write, or another user's.
+  EXPECT_TRUE((info.st_mode & 0022) != 0 ||
+              (info.st_uid != 0 && info.st_uid != geteuid()))
+      << *named;
+}
+
 TEST_F(WalkDosNameTest, AnotherUsersLinkBindsTheWalkToItsOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files as another";
   // Its owner may look names up where the link is.
