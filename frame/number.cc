@@ -44,7 +44,7 @@ int DigitCount(std::uint64_t n) {
   return count;
 }
 
-Number ReadRadixInteger(std::string_view text, std::size_t at) {
+NumberRead ReadRadixInteger(std::string_view text, std::size_t at) {
   unsigned base = 8;
   if (at < text.size()) {
     switch (text[at]) {
@@ -88,9 +88,13 @@ Number ReadRadixInteger(std::string_view text, std::size_t at) {
     // Once past 16 bits the value is lost; keep it saturated above 0xFFFF.
     if (value <= 0xFFFF) value = value * base + digit;
   }
-  if (!any_digit || value > 0xFFFF) return Number();
-  return Number::Decimal(
-      static_cast<std::int16_t>(static_cast<std::uint16_t>(value)), 0);
+  NumberRead read;
+  read.any_digit = any_digit;
+  if (any_digit && value <= 0xFFFF) {
+    read.value = Number::Decimal(
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(value)), 0);
+  }
+  return read;
 }
 
 }  // namespace
@@ -132,7 +136,7 @@ int Number::CompareWith(std::int64_t whole) const {
   return mine > theirs ? sign : -sign;
 }
 
-Number TextToNumber(std::string_view text) {
+NumberRead ReadNumber(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() &&
          (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
@@ -178,6 +182,9 @@ Number TextToNumber(std::string_view text) {
     }
     any_digit = any_digit || at > fraction_begin;
   }
+  NumberRead read;
+  read.any_digit = any_digit;
+  read.decimal_end = at;
 
   if (at < text.size() && (text[at] == 'E' || text[at] == 'e' ||
                            text[at] == 'D' || text[at] == 'd')) {
@@ -196,21 +203,24 @@ Number TextToNumber(std::string_view text) {
     exponent += exponent_negative ? -written : written;
   }
 
-  if (!any_digit || digits == 0) return Number();
+  if (!any_digit || digits == 0) return read;
 
   // digits has `count` digits, so the value lies in
   // [10^(count-1+exponent), 10^(count+exponent)).
   const int magnitude = count + exponent;
   if (magnitude - 1 >= kOverflowDecimalExponent) {
-    return Number::Saturated(negative);
+    read.value = Number::Saturated(negative);
+    return read;
   }
-  if (magnitude <= kUnderflowDecimalExponent) return Number();
-  Number number;
+  if (magnitude <= kUnderflowDecimalExponent) return read;
+  Number& number = read.value;
   number.negative_ = negative;
   number.digits_ = digits;
   number.exponent_ = exponent;
   number.Normalise();
-  return number;
+  return read;
 }
+
+Number TextToNumber(std::string_view text) { return ReadNumber(text).value; }
 
 }  // namespace ziri

@@ -7,10 +7,13 @@
 #ifndef ZIRI_FRAME_NUMBER_H_
 #define ZIRI_FRAME_NUMBER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace ziri {
+
+struct NumberRead;
 
 // A value of the grammar, exactly: zero, a sign with up to 18 significant
 // digits and a power of ten, or 2^127 with a sign (what every magnitude of
@@ -68,7 +71,7 @@ class Number {
     }
   }
 
-  friend Number TextToNumber(std::string_view text);
+  friend NumberRead ReadNumber(std::string_view text);
 
   bool negative_ = false;
   bool saturated_ = false;
@@ -85,6 +88,16 @@ class Number {
 // octal, octal or binary integer as signed 16 bits; 0 when it has no digits
 // or does not fit 16 bits. Anything without a leading number is 0.
 Number TextToNumber(std::string_view text);
+
+// What the grammar of TextToNumber read at the start of a text: the value,
+// whether it found a digit (of the base, after "&"), and for a decimal
+// number where its digits and point end, before any exponent (0 after "&").
+struct NumberRead {
+  Number value;
+  bool any_digit = false;
+  std::size_t decimal_end = 0;
+};
+NumberRead ReadNumber(std::string_view text);
 
 }  // namespace ziri
 

@@ -182,68 +182,10 @@ bool IsDigit(std::string_view text, std::size_t at) {
   return at < text.size() && text[at] >= '0' && text[at] <= '9';
 }
 
-// Where the number grammar (number.h) starts reading `text`: past blanks,
-// tabs and LFs.
-std::size_t NumberStart(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() &&
-         (text[at] == ' ' || text[at] == '\t' || text[at] == '\n')) {
-    ++at;
-  }
-  return at;
-}
-
-// True when the grammar finds digits at the start of `text`: a decimal
-// number, or after "&" (with H, O, Q or B) a digit of its base.
-bool HasLeadingNumber(std::string_view text) {
-  std::size_t at = NumberStart(text);
-  if (at < text.size() && text[at] == '&') {
-    ++at;
-    unsigned base = 8;
-    if (at < text.size()) {
-      switch (text[at] | 0x20) {
-        case 'h':
-          base = 16;
-          ++at;
-          break;
-        case 'o':
-        case 'q':
-          ++at;
-          break;
-        case 'b':
-          base = 2;
-          ++at;
-          break;
-        default:
-          break;
-      }
-    }
-    if (at >= text.size()) return false;
-    const auto c = static_cast<unsigned char>(text[at]);
-    const unsigned letter = c | 0x20;  // A to Z as a to z.
-    const unsigned digit = c >= '0' && c <= '9'             ? c - '0'
-                           : letter >= 'a' && letter <= 'z' ? letter - 'a' + 10
-                                                            : base;
-    return digit < base;
-  }
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  if (at < text.size() && text[at] == '.') ++at;
-  return IsDigit(text, at);
-}
-
-// True when the grammar's decimal number at the start of `text` stops at a
-// comma between two digits, as "14,400" is read as 14.
-bool NumberStopsAtComma(std::string_view text) {
-  std::size_t at = NumberStart(text);
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  bool seen_point = false;
-  for (; at < text.size(); ++at) {
-    if (text[at] == '.' && !seen_point) {
-      seen_point = true;
-    } else if (!IsDigit(text, at)) {
-      break;
-    }
-  }
+// True when the decimal number that the grammar read at the start of
+// `text` stops at a comma between two digits, as "14,400" is read as 14.
+bool StopsAtComma(std::string_view text, const NumberRead& read) {
+  const std::size_t at = read.decimal_end;
   return at > 0 && at < text.size() && text[at] == ',' &&
          IsDigit(text, at - 1) && IsDigit(text, at + 1);
 }
@@ -631,16 +573,17 @@ std::size_t FormatConnectRateWarning(char* out) {
       const std::string_view rate(g_run_notes.rate_text,
                                   g_run_notes.rate_length);
       const bool digit_first = IsDigit(rate, 0);
-      const bool comma = NumberStopsAtComma(rate);
+      const NumberRead read = ReadNumber(rate);
+      const bool comma = StopsAtComma(rate, read);
       // Kept for the batch's sake only: the number is what it shows.
       if (digit_first && !comma) return 0;
       PutLineText(out, &at, "ziri: warning: the connect rate (field ");
       PutNumber(out, &at, g_run_notes.rate_field);
       PutLineText(out, &at, " of the hand-off line) is ");
       PutQuoted(out, &at, rate);
-      if (digit_first || HasLeadingNumber(rate)) {
+      if (read.any_digit) {
         PutLineText(out, &at, ", read as ");
-        PutValue(out, &at, TextToNumber(rate));
+        PutValue(out, &at, read.value);
         if (comma) PutLineText(out, &at, " (a number stops at a comma)");
       } else {
         PutLineText(out, &at, ", not a number");
