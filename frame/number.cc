@@ -15,35 +15,6 @@ constexpr int kUnderflowDecimalExponent = -4933;  // |value| < 1E-4933
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// 10^n for n from 0 to 19, every one exact in 64 bits.
-constexpr std::uint64_t kPowersOfTen[] = {1ULL,
-                                          10ULL,
-                                          100ULL,
-                                          1000ULL,
-                                          10000ULL,
-                                          100000ULL,
-                                          1000000ULL,
-                                          10000000ULL,
-                                          100000000ULL,
-                                          1000000000ULL,
-                                          10000000000ULL,
-                                          100000000000ULL,
-                                          1000000000000ULL,
-                                          10000000000000ULL,
-                                          100000000000000ULL,
-                                          1000000000000000ULL,
-                                          10000000000000000ULL,
-                                          100000000000000000ULL,
-                                          1000000000000000000ULL,
-                                          10000000000000000000ULL};
-
-// The number of decimal digits of `n` (1 for 0).
-int DigitCount(std::uint64_t n) {
-  int count = 1;
-  while (count < 20 && n >= kPowersOfTen[count]) ++count;
-  return count;
-}
-
 NumberRead ReadRadixInteger(std::string_view text, std::size_t at) {
   unsigned base = 8;
   if (at < text.size()) {
@@ -113,8 +84,8 @@ int Number::CompareWith(std::int64_t whole) const {
   if (saturated_) return sign;  // 2^127 is above every 64-bit whole.
   // A whole number below 10^18 (as a connect rate is): compared as it is.
   if (exponent_ >= 0 && exponent_ < 18 &&
-      digits_ < kPowersOfTen[18 - exponent_]) {
-    const std::uint64_t mine = digits_ * kPowersOfTen[exponent_];
+      digits_ < PowerOfTen(18 - exponent_)) {
+    const std::uint64_t mine = digits_ * PowerOfTen(exponent_);
     if (mine == magnitude) return 0;
     return mine > magnitude ? sign : -sign;
   }
@@ -128,9 +99,9 @@ int Number::CompareWith(std::int64_t whole) const {
   std::uint64_t mine = digits_;
   std::uint64_t theirs = magnitude;
   if (exponent_ >= 0) {
-    mine *= kPowersOfTen[exponent_];
+    mine *= PowerOfTen(exponent_);
   } else {
-    theirs *= kPowersOfTen[-exponent_];
+    theirs *= PowerOfTen(-exponent_);
   }
   if (mine == theirs) return 0;
   return mine > theirs ? sign : -sign;

@@ -13,6 +13,38 @@
 
 namespace ziri {
 
+// 10^n for n from 0 to 19, every one exact in 64 bits.
+inline constexpr std::uint64_t kPowersOfTen[] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL,
+                                                 10000000000000000ULL,
+                                                 100000000000000000ULL,
+                                                 1000000000000000000ULL,
+                                                 10000000000000000000ULL};
+
+// 10^`n`, for `n` from 0 to 19.
+constexpr std::uint64_t PowerOfTen(int n) { return kPowersOfTen[n]; }
+
+// The number of decimal digits of `n` (1 for 0).
+constexpr int DigitCount(std::uint64_t n) {
+  int count = 1;
+  while (count < 20 && n >= PowerOfTen(count)) ++count;
+  return count;
+}
+
 struct NumberRead;
 
 // A value of the grammar, exactly: zero, a sign with up to 18 significant

@@ -190,13 +190,6 @@ bool StopsAtComma(std::string_view text, const NumberRead& read) {
          IsDigit(text, at - 1) && IsDigit(text, at + 1);
 }
 
-// 10^`n`, for `n` from 0 to 19.
-std::uint64_t PowerOfTen(int n) {
-  std::uint64_t power = 1;
-  while (n-- > 0) power *= 10;
-  return power;
-}
-
 // `value` as the grammar read it, from its exact digits: a whole number in
 // digits, else with up to six decimals (rounded half up), times a power of
 // ten ("E") where it is 1E18 or more, or below 1E-4.
@@ -211,8 +204,7 @@ void PutValue(char* out, std::size_t* at, Number value) {
     return;
   }
   if (value.negative()) PutLineText(out, at, "-");
-  int length = 1;  // Of the digits.
-  while (length < 19 && digits >= PowerOfTen(length)) ++length;
+  const int length = DigitCount(digits);
   int magnitude = length - 1 + exponent;  // Of the first digit.
   std::uint64_t whole = 0;
   std::uint64_t fraction = 0;  // In millionths.
